@@ -1,0 +1,42 @@
+// The code-page conversion layer: code pages 932, 949 and 65001 (UTF-8) to
+// and from UTF-16, with the calling contract and the replacement rules of
+// the Windows conversion service.
+//
+// Both functions take a code page, flags (only 0 is accepted), an input
+// and its length in units, and an output buffer with its capacity in units.
+// - An input length of -1 means the input runs up to and including its
+//   terminating NUL, which is converted too and counted in the result.
+//   Any other positive length converts exactly that many units.
+// - A capacity of 0 is a size query: nothing is written and the result is
+//   the length of the converted text (terminator included for length -1).
+// - Otherwise the result is the number of units written, or 0 when the
+//   converted text does not fit. The output then holds the longest prefix
+//   of whole characters that fits, without a terminator, and nothing is
+//   written past the capacity.
+// - 0 is also returned for an unsupported code page, non-zero flags, a null
+//   input, an input length of 0 or below -1, or a negative capacity.
+//
+// Replacement, with flags 0:
+// - 932/949 to UTF-16: a lead byte takes the next byte, whatever it is
+//   other than NUL, into one character, the code page's Unicode default
+//   when the pair is undefined; a lead byte before the NUL or at the end of
+//   the input gives the default, and the NUL still ends the text.
+// - UTF-16 to 932/949: the vendor table's mapping, best-fit entries
+//   included; everything else, each surrogate unit among it, gives '?'.
+// - UTF-8 to UTF-16: each maximal subpart of an ill-formed sequence gives
+//   U+FFFD; a NUL is never taken into a sequence.
+// - UTF-16 to UTF-8: each lone surrogate gives U+FFFD (EF BF BD).
+#ifndef BITEXT_CODEPAGE_CODEPAGE_H
+#define BITEXT_CODEPAGE_CODEPAGE_H
+
+namespace bitext {
+
+int multi_byte_to_wide_char(unsigned code_page, unsigned flags, const char* input,
+                            int input_length, char16_t* output, int output_capacity);
+
+int wide_char_to_multi_byte(unsigned code_page, unsigned flags, const char16_t* input,
+                            int input_length, char* output, int output_capacity);
+
+}  // namespace bitext
+
+#endif

@@ -1,0 +1,36 @@
+// The dump tool: a record stream in, interchange text out.
+#ifndef BITEXT_DUMP_DUMP_RECORDS_H
+#define BITEXT_DUMP_DUMP_RECORDS_H
+
+#include <cstddef>
+
+#include "layouts/record_layout.h"
+#include "streams/byte_streams.h"
+
+namespace bitext {
+
+// A code-page text of a record is at most max_record_size - 1 bytes, each
+// of which gives at most one UTF-16 unit, and each unit at most three bytes
+// of UTF-8 (the code-page tables hold no surrogates).
+inline constexpr std::size_t max_decoded_units = max_record_size;
+inline constexpr std::size_t max_decoded_bytes = 3 * max_record_size;
+
+// Converts a field's code-page text to UTF-8 into `utf8`, which holds
+// max_decoded_bytes, and returns the length of the result (no NUL).
+std::size_t decode_to_utf8(ByteView text, unsigned code_page, char* utf8);
+
+// Writes the line of one record of `layout`.
+void dump_record(const RecordLayout& layout, ByteView record, ByteOutput& output);
+
+// The whole run: the byte-order mark, then one line per whole record until
+// the input ends or a read or a write fails. The caller reports failures
+// (finish_run).
+void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output);
+
+// A tool's entry point: dump_records on the standard streams. Returns the
+// exit status.
+int run_dump_tool(const char* tool, const RecordLayout& layout);
+
+}  // namespace bitext
+
+#endif

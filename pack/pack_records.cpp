@@ -1,0 +1,99 @@
+#include "pack/pack_records.h"
+
+#include <cstring>
+
+#include "codepage/codepage.h"
+
+namespace bitext {
+
+bool skip_to_separator(ByteInput& input)
+{
+    return skip_past(input, text::separator);
+}
+
+ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, std::size_t keep)
+{
+    std::size_t kept = 0;
+    for (;;) {
+        const int byte = next_text_byte(input);
+        if (byte < 0)
+            return {kept, true};
+        if (byte == text::separator)
+            return {kept, false};
+        if (kept < keep)
+            destination[kept++] = static_cast<unsigned char>(byte);
+    }
+}
+
+void encode_into_field(ByteView utf8, unsigned char* field, std::size_t width, unsigned code_page)
+{
+    std::memset(field, 0, width);
+    if (utf8.empty() || width < 2)
+        return;
+    const std::size_t length = utf8.size() < text::language_column_keep ? utf8.size() : text::language_column_keep;
+    char16_t utf16[text::language_column_keep];
+    const int units = multi_byte_to_wide_char(code_page_utf8, 0, reinterpret_cast<const char*>(utf8.data()),
+                                              static_cast<int>(length), utf16,
+                                              static_cast<int>(text::language_column_keep));
+    // Room for width - 1 bytes: the conversion then keeps whole characters
+    // only, and the final NUL never cuts a double-byte character in half.
+    if (units > 0)
+        (void)wide_char_to_multi_byte(code_page, 0, utf16, units, reinterpret_cast<char*>(field),
+                                      static_cast<int>(width - 1));
+    field[width - 1] = 0;
+}
+
+namespace {
+
+// The text of a language column ends at a 0 byte read inside it.
+ByteView language_text(const unsigned char* column, std::size_t kept)
+{
+    const void* nul = std::memchr(column, 0, kept);
+    return {column, nul != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - column) : kept};
+}
+
+}  // namespace
+
+void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* record)
+{
+    unsigned char flag_character = text::flag_base;
+    const ColumnRead flag = read_until_separator(input, &flag_character, 1);
+    record[0] = static_cast<unsigned char>(flag_character - text::flag_base);
+    if (flag.input_ended)
+        return;
+    for (const FieldSpec& field : layout.fields) {
+        ColumnRead column{};
+        if (field.kind == FieldKind::code_page_text) {
+            unsigned char utf8[text::language_column_keep];
+            column = read_until_separator(input, utf8, sizeof utf8);
+            encode_into_field(language_text(utf8, column.kept), record + field.offset, field.width,
+                              field.code_page);
+        } else if (field.kind == FieldKind::raw_text) {
+            column = read_until_separator(input, record + field.offset, field.width);
+        }
+        if (column.input_ended)
+            return;
+    }
+}
+
+void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output)
+{
+    while (output.error == 0 && skip_to_separator(input)) {
+        unsigned char record[max_record_size] = {};
+        pack_line(layout, input, record);
+        if (input.error != 0)
+            return;  // a failed read leaves no half-read record behind
+        put_bytes(output, record, layout.record_size);
+    }
+}
+
+int run_pack_tool(const char* tool, const RecordLayout& layout)
+{
+    static ByteInput input;
+    static ByteOutput output;
+    prepare_standard_streams(input, output);
+    pack_records(layout, input, output);
+    return close_standard_output(tool, finish_run(tool, input, output));
+}
+
+}  // namespace bitext

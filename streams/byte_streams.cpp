@@ -1,0 +1,206 @@
+#include "streams/byte_streams.h"
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace bitext {
+namespace {
+
+#ifdef _WIN32
+long system_read(int fd, void* buffer, std::size_t count)
+{
+    return _read(fd, buffer, static_cast<unsigned>(count));
+}
+long system_write(int fd, const void* buffer, std::size_t count)
+{
+    return _write(fd, buffer, static_cast<unsigned>(count));
+}
+int system_close(int fd)
+{
+    return _close(fd);
+}
+#else
+long system_read(int fd, void* buffer, std::size_t count)
+{
+    return ::read(fd, buffer, count);
+}
+long system_write(int fd, const void* buffer, std::size_t count)
+{
+    return ::write(fd, buffer, count);
+}
+int system_close(int fd)
+{
+    return ::close(fd);
+}
+#endif
+
+// One line on standard error, in one write.
+void report(const char* tool, const char* what, int error)
+{
+    char line[256];
+    std::size_t used = 0;
+    const char* const pieces[] = {tool, ": ", what, ": ", std::strerror(error)};
+    for (const char* piece : pieces) {
+        const std::size_t length = std::strlen(piece);
+        const std::size_t room = sizeof line - 1 - used;
+        const std::size_t taken = length < room ? length : room;
+        std::memcpy(line + used, piece, taken);
+        used += taken;
+    }
+    line[used++] = '\n';
+    (void)system_write(2, line, used);
+}
+
+}  // namespace
+
+bool refill(ByteInput& input)
+{
+    if (input.at_end)
+        return false;
+    const std::size_t unread = input.end - input.position;
+    if (unread > 0 && input.position > 0)
+        std::memmove(input.buffer, input.buffer + input.position, unread);
+    input.position = 0;
+    input.end = unread;
+    for (;;) {
+        const long got = system_read(input.fd, input.buffer + input.end, sizeof input.buffer - input.end);
+        if (got > 0) {
+            input.end += static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            input.error = errno;
+        input.at_end = true;
+        return false;
+    }
+}
+
+const unsigned char* next_record(ByteInput& input, std::size_t size)
+{
+    while (input.end - input.position < size) {
+        if (!refill(input)) {
+            input.position = input.end;  // the incomplete record is dropped
+            return nullptr;
+        }
+    }
+    const unsigned char* record = input.buffer + input.position;
+    input.position += size;
+    return record;
+}
+
+bool skip_past(ByteInput& input, unsigned char byte)
+{
+    if (input.ends_at_substitute) {
+        for (int next = next_text_byte(input); next >= 0; next = next_text_byte(input))
+            if (next == byte)
+                return true;
+        return false;
+    }
+    for (;;) {
+        if (input.position == input.end && !refill(input))
+            return false;
+        const void* found =
+            std::memchr(input.buffer + input.position, byte, input.end - input.position);
+        if (found != nullptr) {
+            input.position = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - input.buffer) + 1;
+            return true;
+        }
+        input.position = input.end;
+    }
+}
+
+bool flush(ByteOutput& output)
+{
+    std::size_t done = 0;
+    while (output.error == 0 && done < output.used) {
+        const long wrote = system_write(output.fd, output.buffer + done, output.used - done);
+        if (wrote > 0)
+            done += static_cast<std::size_t>(wrote);
+        else if (wrote < 0 && errno == EINTR)
+            continue;
+        else
+            output.error = wrote < 0 ? errno : EIO;
+    }
+    output.used = 0;
+    return output.error == 0;
+}
+
+void put_bytes(ByteOutput& output, const void* bytes, std::size_t count)
+{
+    const auto* from = static_cast<const unsigned char*>(bytes);
+    while (count > 0) {
+        if (output.used == stream_buffer_size)
+            flush(output);
+        const std::size_t room = stream_buffer_size - output.used;
+        const std::size_t taken = count < room ? count : room;
+        std::memcpy(output.buffer + output.used, from, taken);
+        output.used += taken;
+        from += taken;
+        count -= taken;
+    }
+}
+
+void put_text(ByteOutput& output, const void* bytes, std::size_t count)
+{
+    const auto* from = static_cast<const unsigned char*>(bytes);
+    while (count > 0) {
+        const void* found = std::memchr(from, 0x0A, count);
+        const std::size_t before = found != nullptr
+                                       ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from)
+                                       : count;
+        put_bytes(output, from, before);
+        if (found == nullptr)
+            return;
+        put_byte(output, 0x0D);
+        put_byte(output, 0x0A);
+        from += before + 1;
+        count -= before + 1;
+    }
+}
+
+void prepare_standard_streams(ByteInput& input, ByteOutput& output)
+{
+    input.fd = 0;
+    output.fd = 1;
+#ifdef _WIN32
+    _setmode(0, _O_BINARY);
+    _setmode(1, _O_BINARY);
+    input.ends_at_substitute = _isatty(0) != 0;
+#else
+    input.ends_at_substitute = false;
+#endif
+}
+
+int finish_run(const char* tool, ByteInput& input, ByteOutput& output)
+{
+    flush(output);
+    if (input.error != 0) {
+        report(tool, "read error", input.error);
+        return 1;
+    }
+    if (output.error != 0) {
+        report(tool, "write error", output.error);
+        return 1;
+    }
+    return 0;
+}
+
+int close_standard_output(const char* tool, int status)
+{
+    if (system_close(1) != 0 && errno != EINTR && status == 0) {
+        report(tool, "write error", errno);
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace bitext

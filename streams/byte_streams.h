@@ -1,0 +1,98 @@
+// Buffered standard input and output over plain file descriptors: whole
+// records or single text bytes from a large input buffer, and raw bytes or
+// text (every LF going out as CR LF) into a large output buffer. Failures
+// are kept in the stream, for the tool to report once.
+#ifndef BITEXT_STREAMS_BYTE_STREAMS_H
+#define BITEXT_STREAMS_BYTE_STREAMS_H
+
+#include <cstddef>
+
+namespace bitext {
+
+inline constexpr std::size_t stream_buffer_size = 64 * 1024;
+
+struct ByteInput {
+    int fd = 0;
+    std::size_t position = 0;  // next unread byte
+    std::size_t end = 0;       // end of the bytes read
+    bool at_end = false;       // the input has ended (or failed); reads stay ended
+    bool ends_at_substitute = false;  // console input on Windows: 0x1A ends it
+    int error = 0;             // errno of a failed read, 0 if none
+    unsigned char buffer[stream_buffer_size];
+};
+
+struct ByteOutput {
+    int fd = 1;
+    std::size_t used = 0;
+    int error = 0;  // errno of a failed write, 0 if none; later output is dropped
+    unsigned char buffer[stream_buffer_size];
+};
+
+// Reads more input behind the unread bytes, which move to the front of the
+// buffer. Returns false, and reads nothing more ever, once the input has
+// ended or a read has failed.
+bool refill(ByteInput& input);
+
+// The next whole record of `size` bytes (at most stream_buffer_size), as a
+// pointer into the input buffer that stays valid until the next read, or
+// nullptr at the end of the input. An incomplete last record is dropped.
+const unsigned char* next_record(ByteInput& input, std::size_t size);
+
+// The next byte of text input, with each CR LF pair read as one LF, or -1 at
+// the end of the input.
+inline int next_text_byte(ByteInput& input)
+{
+    if (input.position == input.end && !refill(input))
+        return -1;
+    const unsigned char byte = input.buffer[input.position++];
+    if (byte == 0x0D) {
+        if (input.position == input.end && !refill(input))
+            return byte;
+        if (input.buffer[input.position] == 0x0A) {
+            ++input.position;
+            return 0x0A;
+        }
+    } else if (byte == 0x1A && input.ends_at_substitute) {
+        input.at_end = true;
+        input.position = input.end;
+        return -1;
+    }
+    return byte;
+}
+
+// Passes over text input up to and including the next occurrence of
+// `byte`; false if the input ends first.
+bool skip_past(ByteInput& input, unsigned char byte);
+
+// Writes the buffered output; false once any write has failed.
+bool flush(ByteOutput& output);
+
+inline void put_byte(ByteOutput& output, unsigned char byte)
+{
+    if (output.used == stream_buffer_size)
+        flush(output);
+    output.buffer[output.used++] = byte;
+}
+
+// Raw bytes, unchanged.
+void put_bytes(ByteOutput& output, const void* bytes, std::size_t count);
+
+// Text: every LF goes out as CR LF, every other byte unchanged.
+void put_text(ByteOutput& output, const void* bytes, std::size_t count);
+
+// Sets up the standard streams for a tool: binary mode where the platform
+// has a text mode, and the console's end-of-input key on Windows.
+void prepare_standard_streams(ByteInput& input, ByteOutput& output);
+
+// Flushes the output and, if a read or a write failed, writes one line
+// "tool: read error: reason" or "tool: write error: reason" to standard
+// error. Returns the exit status: 0, or 1 after a failure.
+int finish_run(const char* tool, ByteInput& input, ByteOutput& output);
+
+// Closes standard output, so that a failure the system reports only then
+// is not lost. Returns `status`, or 1 after reporting such a failure.
+int close_standard_output(const char* tool, int status);
+
+}  // namespace bitext
+
+#endif

@@ -1,0 +1,254 @@
+// The dump tools, run as real executables.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layouts/record_layout.h"
+#include "test_support.h"
+
+namespace bitext {
+namespace {
+
+using testing::bytes;
+using testing::empty_record;
+using testing::run_tool;
+using testing::set_field;
+
+const std::string bom = bytes({0xEF, 0xBB, 0xBF});
+
+struct Tool {
+    const char* path;
+    const RecordLayout* layout;
+};
+const Tool dump110{BITEXT_DUMP110, &Layout110};
+const Tool dump170{BITEXT_DUMP170, &Layout170};
+
+std::string dump(const Tool& tool, const std::string& input, const testing::RunOptions& options = {})
+{
+    const testing::ToolRun run = run_tool(tool.path, input, options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.error, "");
+    return run.output;
+}
+
+// The record of the worked example: 見本 / 견본 / A01 / Z99-abc, flag 1.
+std::string example_record(const RecordLayout& layout)
+{
+    std::string record = empty_record(layout, 1);
+    set_field(record, layout, FieldName::ja_text, bytes({0x8C, 0xA9, 0x96, 0x7B}));
+    set_field(record, layout, FieldName::ko_text, bytes({0xB0, 0xDF, 0xBA, 0xBB}));
+    set_field(record, layout, FieldName::short_text, "A01");
+    set_field(record, layout, FieldName::long_text, "Z99-abc");
+    return record;
+}
+
+TEST(Dump, WorkedExampleByteForByte)
+{
+    const std::string ja = bytes({0xE8, 0xA6, 0x8B, 0xE6, 0x9C, 0xAC});
+    const std::string ko = bytes({0xEA, 0xB2, 0xAC, 0xEB, 0xB3, 0xB8});
+    const std::string line110 = "|1|" + ja + "|" + ko + "|A01|Z99-abc|\r\n";
+    const std::string line170 = "|1|" + ko + "|" + ja + "|A01|Z99-abc|\r\n";
+    ASSERT_EQ(line110.size(), 31u);
+    EXPECT_BYTES(bom + line110, dump(dump110, example_record(Layout110)));
+    EXPECT_BYTES(bom + line170, dump(dump170, example_record(Layout170)));
+}
+
+struct DumpCase {
+    const char* what;
+    std::string (*input)(const RecordLayout&);
+    std::string (*expected)(const RecordLayout&);
+};
+
+std::string with_fields(const RecordLayout& layout, unsigned char flag, const std::string& short_text,
+                        const std::string& long_text)
+{
+    std::string record = empty_record(layout, flag);
+    set_field(record, layout, FieldName::short_text, short_text);
+    set_field(record, layout, FieldName::long_text, long_text);
+    return record;
+}
+
+const DumpCase dump_cases[] = {
+    {"empty input gives the byte-order mark alone", [](const RecordLayout&) { return std::string(); },
+     [](const RecordLayout&) { return bom; }},
+    {"a piece shorter than a record is dropped",
+     [](const RecordLayout& l) { return std::string(l.record_size - 1, 'x'); },
+     [](const RecordLayout&) { return bom; }},
+    {"whole records then a partial one",
+     [](const RecordLayout& l) { return empty_record(l) + empty_record(l, 1) + std::string(l.record_size - 5, 'x'); },
+     [](const RecordLayout&) { return bom + "|0|||||\r\n|1|||||\r\n"; }},
+    {"flag values other than 0 show as 1",
+     [](const RecordLayout& l) {
+         std::string all;
+         for (int flag : {0x00, 0x01, 0x02, 0x30, 0xCF, 0xFF})
+             all += empty_record(l, static_cast<unsigned char>(flag));
+         return all;
+     },
+     [](const RecordLayout&) { return bom + "|0|||||\r\n|1|||||\r\n|1|||||\r\n|1|||||\r\n|1|||||\r\n|1|||||\r\n"; }},
+    {"short_text without NUL runs on into long_text",
+     [](const RecordLayout& l) { return with_fields(l, 0, "ABCDE", "xyz"); },
+     [](const RecordLayout&) { return bom + "|0|||ABCDExyz|xyz|\r\n"; }},
+    {"long_text without NUL stops at the record end",
+     [](const RecordLayout& l) { return with_fields(l, 0, "s", std::string(80, 'L')); },
+     [](const RecordLayout& l) {
+         return bom + "|0|||s|" + std::string(field_named(l, FieldName::long_text).width, 'L') + "|\r\n";
+     }},
+    {"LF and CR LF in raw fields",
+     [](const RecordLayout& l) { return with_fields(l, 1, "a\nb", "c\r\nd\re"); },
+     [](const RecordLayout&) { return bom + "|1|||a\r\nb|c\r\r\nd\re|\r\n"; }},
+    {"separator, percent and 0x1A in raw fields are written unchanged",
+     [](const RecordLayout& l) {
+         return with_fields(l, 1, "a|b", "%s%n%%" + bytes({0x1A}) + "z") + empty_record(l, 1);
+     },
+     [](const RecordLayout&) { return bom + "|1|||a|b|%s%n%%" + bytes({0x1A}) + "z|\r\n|1|||||\r\n"; }},
+    {"bytes that are not UTF-8 in raw fields are copied",
+     [](const RecordLayout& l) { return with_fields(l, 0, bytes({0x80, 0xFF}), bytes({0xC3})); },
+     [](const RecordLayout&) { return bom + "|0|||" + bytes({0x80, 0xFF}) + "|" + bytes({0xC3}) + "|\r\n"; }},
+    {"a language text without NUL runs on and is decoded whole in its own code page",
+     [](const RecordLayout& l) {
+         std::string record = empty_record(l, 1);
+         const FieldSpec& first = l.fields[1];
+         record.replace(first.offset, first.width, std::string(first.width, 'a'));
+         set_field(record, l, l.fields[2].name, "bc");
+         return record;
+     },
+     [](const RecordLayout& l) { return bom + "|1|" + std::string(l.fields[1].width, 'a') + "bc|bc|||\r\n"; }},
+    {"LF in a language text goes out as CR LF",
+     [](const RecordLayout& l) {
+         std::string record = empty_record(l, 1);
+         set_field(record, l, FieldName::ja_text, "a\nb");
+         return record;
+     },
+     [](const RecordLayout& l) {
+         return bom + (l.fields[1].name == FieldName::ja_text ? "|1|a\r\nb||||\r\n" : "|1||a\r\nb|||\r\n");
+     }},
+};
+
+TEST(Dump, EdgeCasesForBothLayouts)
+{
+    for (const Tool& tool : {dump110, dump170}) {
+        for (const DumpCase& c : dump_cases) {
+            SCOPED_TRACE(std::string(tool.path) + ": " + c.what);
+            EXPECT_BYTES(c.expected(*tool.layout), dump(tool, c.input(*tool.layout)));
+        }
+    }
+}
+
+TEST(Dump, RecordsHoldingLineEndsAndSubstituteStayInStep)
+{
+    // 0x0A, 0x0D and 0x1A in the record stream are data: every record is
+    // read in step with the record size.
+    for (const Tool& tool : {dump110, dump170}) {
+        SCOPED_TRACE(tool.path);
+        std::string record = empty_record(*tool.layout, 0x1A);
+        set_field(record, *tool.layout, FieldName::short_text, bytes({0x0D, 0x0A, 0x1A}));
+        const std::string input = record + record + record;
+        const std::string line = "|1|||\r\r\n" + bytes({0x1A}) + "||\r\n";
+        EXPECT_BYTES(bom + line + line + line, dump(tool, input));
+    }
+}
+
+TEST(Dump, InputInSmallPiecesGivesTheSameText)
+{
+    for (const Tool& tool : {dump110, dump170}) {
+        SCOPED_TRACE(tool.path);
+        std::string input;
+        for (int i = 0; i < 20; ++i)
+            input += example_record(*tool.layout);
+        input += "tail";
+        const std::string whole = dump(tool, input);
+        testing::RunOptions pieces;
+        pieces.chunk = 7;
+        EXPECT_BYTES(whole, dump(tool, input, pieces));
+        EXPECT_EQ(whole.size(), 3u + 20u * 31u);
+    }
+}
+
+TEST(Dump, ArgumentsAreIgnored)
+{
+    testing::RunOptions options;
+    options.arguments = {"--help", "-x", "%s"};
+    EXPECT_BYTES(dump(dump110, example_record(Layout110)), dump(dump110, example_record(Layout110), options));
+}
+
+TEST(Dump, ReportsAWriteErrorAndExitsWithStatus1)
+{
+    struct Case {
+        const char* what;
+        testing::RunOptions options;
+        const char* message;
+    };
+    testing::RunOptions full;
+    full.stdout_path = "/dev/full";
+    testing::RunOptions closed;
+    closed.close_stdout = true;
+    const Case cases[] = {
+        {"full device", full, "dump110: write error: No space left on device\n"},
+        {"closed descriptor", closed, "dump110: write error: Bad file descriptor\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing::ToolRun run = run_tool(BITEXT_DUMP110, example_record(Layout110), c.options);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.error, c.message);
+    }
+    // Also with nothing to write but the byte-order mark.
+    const testing::ToolRun empty = run_tool(BITEXT_DUMP170, "", full);
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.error, "dump170: write error: No space left on device\n");
+}
+
+TEST(Dump, ReportsAReadErrorAndExitsWithStatus1)
+{
+    testing::RunOptions directory;
+    directory.stdin_path = testing::temporary_folder();
+    const testing::ToolRun run = run_tool(BITEXT_DUMP110, "", directory);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, "dump110: read error: Is a directory\n");
+    EXPECT_BYTES(bom, run.output);
+}
+
+TEST(Dump, ABrokenPipeEndsTheToolBySigpipeWithoutAMessage)
+{
+    std::string input;
+    for (int i = 0; i < 20000; ++i)
+        input += example_record(Layout110);
+    const std::string folder = testing::temporary_folder();
+    const std::string records = folder + "/records";
+    {
+        std::FILE* file = std::fopen(records.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(input.data(), 1, input.size(), file);
+        std::fclose(file);
+    }
+    // 141 is 128 + SIGPIPE, as bash reports a process ended by that signal.
+    const std::string command = "bash -c '" + std::string(BITEXT_DUMP110) + " < " + records + " 2> " + folder +
+                                "/error | head -c 10 > /dev/null; test ${PIPESTATUS[0]} -eq 141'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(testing::read_file(folder + "/error"), "");
+}
+
+TEST(Dump, BundledSamplesDumpToTheirTexts)
+{
+    const std::string text110 = dump(dump110, testing::read_file(BITEXT_EXAMPLES_DIR "/sample110.bin"));
+    const std::string text170 = dump(dump170, testing::read_file(BITEXT_EXAMPLES_DIR "/sample170.bin"));
+    EXPECT_NE(text110.find("|1|見本|견본|A01|Z99-abc|\r\n"), std::string::npos);
+    EXPECT_NE(text170.find("|1|견본|見本|A01|Z99-abc|\r\n"), std::string::npos);
+    EXPECT_NE(text110.find("|0|ｻﾝﾌﾟﾙ ﾃﾞｰﾀ|똠방각하|"), std::string::npos);
+    EXPECT_NE(text170.find("|1|햏 뷁 쌰|ひらがなとカタカナ|"), std::string::npos);
+}
+
+TEST(Dump, SamplesAreWhatTheGeneratorWrites)
+{
+    const std::string folder = testing::temporary_folder();
+    testing::RunOptions options;
+    options.arguments = {folder};
+    ASSERT_EQ(run_tool(BITEXT_MAKE_SAMPLES, "", options).status, 0);
+    for (const char* name : {"/sample110.bin", "/sample170.bin"}) {
+        SCOPED_TRACE(name);
+        EXPECT_BYTES(testing::read_file(BITEXT_EXAMPLES_DIR + std::string(name)), testing::read_file(folder + name));
+    }
+}
+
+}  // namespace
+}  // namespace bitext

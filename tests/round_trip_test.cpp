@@ -1,0 +1,169 @@
+// Dump then pack, and dump, pack and dump again, on random tables within
+// the read-back limits: every record and every text must come back byte
+// for byte.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codepage/codepage.h"
+#include "layouts/record_layout.h"
+#include "test_support.h"
+
+namespace bitext {
+namespace {
+
+using testing::run_tool;
+
+struct Tools {
+    const char* dump;
+    const char* pack;
+    const RecordLayout* layout;
+};
+
+// The characters of a code page, as its bytes, that decode and encode back
+// into the same bytes and give no '|' in UTF-8.
+std::vector<std::string> round_trip_characters(unsigned code_page)
+{
+    std::vector<std::string> found;
+    auto try_bytes = [&](const std::string& candidate) {
+        char16_t unit[2];
+        char back[4];
+        const int units = multi_byte_to_wide_char(code_page, 0, candidate.data(), static_cast<int>(candidate.size()),
+                                                  unit, 2);
+        if (units != 1 || unit[0] == u'|')
+            return;
+        const int length = wide_char_to_multi_byte(code_page, 0, unit, 1, back, 4);
+        if (std::string(back, static_cast<std::size_t>(length)) == candidate)
+            found.push_back(candidate);
+    };
+    for (int first = 1; first < 256; ++first) {
+        try_bytes(std::string(1, static_cast<char>(first)));
+        for (int second = 1; second < 256; ++second)
+            try_bytes(std::string{static_cast<char>(first), static_cast<char>(second)});
+    }
+    return found;
+}
+
+class RandomTable {
+public:
+    explicit RandomTable(unsigned seed) : random_(seed) {}
+
+    std::string record(const RecordLayout& layout)
+    {
+        std::string result(layout.record_size, '\0');
+        result[0] = static_cast<char>(pick(0, 1));
+        for (const FieldSpec& field : layout.fields) {
+            std::string value;
+            if (field.kind == FieldKind::code_page_text)
+                value = language_text(field);
+            else if (field.kind == FieldKind::raw_text)
+                value = raw_text(field);
+            result.replace(field.offset, value.size(), value);
+        }
+        return result;
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    const std::vector<std::string>& characters(unsigned code_page)
+    {
+        static const std::vector<std::string> japanese = round_trip_characters(code_page_japanese);
+        static const std::vector<std::string> korean = round_trip_characters(code_page_korean);
+        return code_page == code_page_japanese ? japanese : korean;
+    }
+
+    // Up to width - 1 bytes of whole characters; some texts are runs of
+    // half-width katakana, three bytes of UTF-8 each.
+    std::string language_text(const FieldSpec& field)
+    {
+        const std::size_t limit = field.width - 1;
+        const std::size_t target = static_cast<std::size_t>(pick(0, static_cast<int>(limit)));
+        const bool katakana_run = field.code_page == code_page_japanese && pick(0, 3) == 0;
+        const std::vector<std::string>& pool = characters(field.code_page);
+        std::string text;
+        while (text.size() < target) {
+            const std::string next = katakana_run ? std::string(1, static_cast<char>(pick(0xA1, 0xDF)))
+                                                  : pool[static_cast<std::size_t>(pick(0, static_cast<int>(pool.size()) - 1))];
+            if (text.size() + next.size() > limit)
+                break;
+            text += next;
+        }
+        return text;
+    }
+
+    // Any bytes but 0 and '|', of any length up to the whole field.
+    std::string raw_text(const FieldSpec& field)
+    {
+        const int length = pick(0, 3) == 0 ? static_cast<int>(field.width) : pick(0, static_cast<int>(field.width));
+        std::string text;
+        for (int i = 0; i < length; ++i) {
+            int byte = pick(1, 255);
+            if (pick(0, 7) == 0)
+                byte = "\r\n\x1a%"[pick(0, 3)];
+            text.push_back(static_cast<char>(byte == '|' ? '!' : byte));
+        }
+        return text;
+    }
+
+    std::mt19937 random_;
+};
+
+TEST(RoundTrip, RandomTablesComeBackByteForByte)
+{
+    for (const Tools& tools : {Tools{BITEXT_DUMP110, BITEXT_PACK110, &Layout110},
+                               Tools{BITEXT_DUMP170, BITEXT_PACK170, &Layout170}}) {
+        SCOPED_TRACE(tools.dump);
+        RandomTable table(20261222u + static_cast<unsigned>(tools.layout->record_size));
+        std::vector<std::string> records;
+        std::string stream;
+        for (int i = 0; i < 3000; ++i) {
+            records.push_back(table.record(*tools.layout));
+            stream += records.back();
+        }
+        const testing::ToolRun dumped = run_tool(tools.dump, stream);
+        ASSERT_EQ(dumped.status, 0);
+        const testing::ToolRun packed = run_tool(tools.pack, dumped.output);
+        ASSERT_EQ(packed.status, 0);
+        ASSERT_EQ(packed.output.size(), stream.size());
+        int shown = 0;
+        for (std::size_t i = 0; i < records.size() && shown < 5; ++i) {
+            const std::string back = packed.output.substr(i * tools.layout->record_size, tools.layout->record_size);
+            if (back != records[i]) {
+                ++shown;
+                ADD_FAILURE() << "record " << i << " differs\nexpected:\n"
+                              << testing::hex_dump(records[i]) << "actual:\n" << testing::hex_dump(back);
+            }
+        }
+        const testing::ToolRun dumped_again = run_tool(tools.dump, packed.output);
+        EXPECT_TRUE(dumped_again.output == dumped.output) << "the text changed after pack and dump";
+    }
+}
+
+TEST(RoundTrip, LongestTextsOfEachKindComeBack)
+{
+    // Texts at the limit of every field: 50 half-width katakana (150 bytes
+    // of UTF-8) in a 170-byte record's ja_text, 25 double-byte Hangul, and
+    // both raw fields full with no NUL.
+    std::string record(Layout170.record_size, '\0');
+    record[0] = 1;
+    auto put = [&](FieldName name, const std::string& value) {
+        record.replace(field_named(Layout170, name).offset, value.size(), value);
+    };
+    put(FieldName::ja_text, std::string(50, '\xB1'));
+    std::string hangul;
+    for (int i = 0; i < 25; ++i)
+        hangul += "\x8C\x63";  // outside KS X 1001
+    put(FieldName::ko_text, hangul);
+    put(FieldName::short_text, "12345");
+    put(FieldName::long_text, std::string(62, 'q'));
+    const std::string stream = record + record;
+    const testing::ToolRun dumped = run_tool(BITEXT_DUMP170, stream);
+    const testing::ToolRun packed = run_tool(BITEXT_PACK170, dumped.output);
+    EXPECT_BYTES(stream, packed.output);
+}
+
+}  // namespace
+}  // namespace bitext

@@ -1,0 +1,217 @@
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace bitext::testing {
+namespace {
+
+void set_nonblocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+[[noreturn]] void child_fail(const char* what)
+{
+    std::fprintf(stderr, "test child: %s: %s\n", what, std::strerror(errno));
+    _exit(127);
+}
+
+void redirect_to_file(const std::string& path, int target, int flags)
+{
+    const int fd = open(path.c_str(), flags, 0644);
+    if (fd < 0)
+        child_fail(path.c_str());
+    dup2(fd, target);
+    close(fd);
+}
+
+}  // namespace
+
+ToolRun run_tool(const std::string& path, const std::string& input, const RunOptions& options)
+{
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        if (options.stdin_path.empty())
+            dup2(in_pipe[0], 0);
+        else
+            redirect_to_file(options.stdin_path, 0, O_RDONLY);
+        if (options.close_stdout)
+            close(1);
+        else if (options.stdout_path.empty())
+            dup2(out_pipe[1], 1);
+        else
+            redirect_to_file(options.stdout_path, 1, O_WRONLY | O_CREAT | O_TRUNC);
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+            close(fd);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(path.c_str()));
+        for (const std::string& argument : options.arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
+        child_fail(path.c_str());
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    // The test process must survive a tool that stops reading early.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGPIPE, &ignore, &previous);
+
+    int in_fd = options.stdin_path.empty() ? in_pipe[1] : -1;
+    if (in_fd < 0)
+        close(in_pipe[1]);
+    else
+        set_nonblocking(in_fd);
+    ToolRun run;
+    std::size_t sent = 0;
+    int open_outputs = 2;
+    int out_fd = out_pipe[0], err_fd = err_pipe[0];
+    if (in_fd >= 0 && input.empty()) {
+        close(in_fd);
+        in_fd = -1;
+    }
+    while (in_fd >= 0 || open_outputs > 0) {
+        pollfd fds[3];
+        int count = 0;
+        if (in_fd >= 0)
+            fds[count++] = {in_fd, POLLOUT, 0};
+        if (out_fd >= 0)
+            fds[count++] = {out_fd, POLLIN, 0};
+        if (err_fd >= 0)
+            fds[count++] = {err_fd, POLLIN, 0};
+        if (poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < count; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            if (fds[i].fd == in_fd) {
+                const std::size_t piece = options.chunk == 0 ? input.size() - sent
+                                                             : std::min(options.chunk, input.size() - sent);
+                const ssize_t wrote = write(in_fd, input.data() + sent, piece);
+                if (wrote > 0)
+                    sent += static_cast<std::size_t>(wrote);
+                if ((wrote < 0 && errno != EAGAIN) || sent == input.size()) {
+                    close(in_fd);
+                    in_fd = -1;
+                } else if (options.chunk != 0) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            } else {
+                char buffer[65536];
+                const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+                if (got > 0) {
+                    (fds[i].fd == out_fd ? run.output : run.error).append(buffer, static_cast<std::size_t>(got));
+                } else if (got == 0 || errno != EINTR) {
+                    close(fds[i].fd);
+                    (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
+                    --open_outputs;
+                }
+            }
+        }
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    sigaction(SIGPIPE, &previous, nullptr);
+    if (WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    return run;
+}
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string result;
+    for (int value : values)
+        result.push_back(static_cast<char>(value));
+    return result;
+}
+
+std::string hex_dump(const std::string& data)
+{
+    std::ostringstream out;
+    char piece[24];
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (i % 16 == 0) {
+            std::snprintf(piece, sizeof piece, "%04zx:", i);
+            out << piece;
+        }
+        std::snprintf(piece, sizeof piece, " %02x", static_cast<unsigned char>(data[i]));
+        out << piece;
+        if (i % 16 == 15 || i + 1 == data.size())
+            out << '\n';
+    }
+    if (data.empty())
+        out << "(empty)\n";
+    return out.str();
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+std::string empty_record(const RecordLayout& layout, unsigned char flag)
+{
+    std::string record(layout.record_size, '\0');
+    record[0] = static_cast<char>(flag);
+    return record;
+}
+
+void set_field(std::string& record, const RecordLayout& layout, FieldName name, const std::string& value)
+{
+    const FieldSpec& field = field_named(layout, name);
+    record.replace(field.offset, std::min(value.size(), field.width), value, 0, std::min(value.size(), field.width));
+}
+
+std::string temporary_folder()
+{
+    static std::vector<std::filesystem::path> made;
+    std::string pattern = (std::filesystem::temp_directory_path() / "bitext-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    if (made.empty())
+        std::atexit([] {
+            for (const auto& folder : made) {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            }
+        });
+    made.emplace_back(pattern);
+    return pattern;
+}
+
+}  // namespace bitext::testing

@@ -1,0 +1,57 @@
+// Helpers shared by the tests: running the real tools on given input, and
+// showing bytes in hex when a comparison fails.
+#ifndef BITEXT_TESTS_TEST_SUPPORT_H
+#define BITEXT_TESTS_TEST_SUPPORT_H
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "layouts/record_layout.h"
+
+namespace bitext::testing {
+
+struct RunOptions {
+    std::size_t chunk = 0;               // feed stdin in pieces of this size (0: at once)
+    std::string stdin_path;              // take stdin from this file instead of a pipe
+    std::string stdout_path;             // send stdout to this file instead of a pipe
+    bool close_stdout = false;           // start the tool with stdout closed
+    std::vector<std::string> arguments;  // command-line arguments
+};
+
+struct ToolRun {
+    std::string output;
+    std::string error;
+    int status = -1;      // exit status, or -1 when ended by a signal
+    int signal = 0;       // the signal that ended it, or 0
+};
+
+ToolRun run_tool(const std::string& path, const std::string& input, const RunOptions& options = {});
+
+// Bytes as a string, from a list of byte values.
+std::string bytes(std::initializer_list<int> values);
+
+// "7c 31 7c ..." with an offset every 16 bytes, for failure messages.
+std::string hex_dump(const std::string& data);
+
+std::string read_file(const std::string& path);
+
+// A record of `layout` with all fields empty and the given flag.
+std::string empty_record(const RecordLayout& layout, unsigned char flag = 0);
+
+// Puts `value` into the field `name` of `record`, cut to the field's width.
+void set_field(std::string& record, const RecordLayout& layout, FieldName name, const std::string& value);
+
+// A fresh temporary folder, removed at exit.
+std::string temporary_folder();
+
+}  // namespace bitext::testing
+
+// Compares two byte strings and shows both in hex when they differ.
+#define EXPECT_BYTES(expected, actual)                                                     \
+    EXPECT_EQ(expected, actual) << "expected:\n"                                           \
+                                << ::bitext::testing::hex_dump(expected) << "actual:\n"    \
+                                << ::bitext::testing::hex_dump(actual)
+
+#endif

@@ -1,0 +1,111 @@
+// make_samples: writes the bundled sample tables examples/sample110.bin and
+// examples/sample170.bin from the entries below, encoding their texts with
+// the project's own conversion layer.
+//
+//   make_samples <folder>
+//
+// Rebuild the samples with `cmake --build build --target regenerate_samples`.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "codepage/codepage.h"
+#include "layouts/record_layout.h"
+
+namespace {
+
+struct SampleEntry {
+    unsigned char flag;
+    const char* ja_text;  // UTF-8
+    const char* ko_text;  // UTF-8
+    const char* short_text;
+    const char* long_text;
+};
+
+// Japanese texts hold kanji, hiragana, katakana and half-width katakana;
+// Korean texts hold Hangul syllables of KS X 1001 and some outside it
+// (똠, 햏, 뷁, 쌰), which only the extended code page 949 has. The last two
+// entries fill their raw fields to the last byte.
+constexpr SampleEntry sample_entries[] = {
+    {1, "見本", "견본", "A01", "Z99-abc"},
+    {1, "東京都千代田区", "서울특별시 종로구", "JP13", "capital/region-01"},
+    {0, "ｻﾝﾌﾟﾙ ﾃﾞｰﾀ", "똠방각하", "K-07", "half-width kana; extended hangul"},
+    {1, "ひらがなとカタカナ", "햏 뷁 쌰", "H2", "100% kana"},
+    {1, "①番線に電車が来ます", "1번 승강장", "T01", "platform announcement"},
+    {0, "", "", "", ""},
+    {1, "日本語：全角　空白", "한국어: 전각 공백", "ABCDE", "long raw field, filled to its very last byte with no NUL after it, in both layouts"},
+};
+
+void fail(const char* message, const char* detail)
+{
+    std::fprintf(stderr, "make_samples: %s: %s\n", message, detail);
+    std::exit(1);
+}
+
+void encode_text(const char* utf8, const bitext::FieldSpec& field, unsigned char* record)
+{
+    char16_t utf16[256];
+    const int units = bitext::multi_byte_to_wide_char(bitext::code_page_utf8, 0, utf8, -1, utf16, 256);
+    if (units == 0)
+        fail("text too long", utf8);
+    char* destination = reinterpret_cast<char*>(record + field.offset);
+    const int bytes = bitext::wide_char_to_multi_byte(field.code_page, 0, utf16, -1, destination,
+                                                      static_cast<int>(field.width));
+    if (bytes == 0)
+        fail("text does not fit its field", utf8);
+}
+
+// A raw field takes the text and, when the text is at least as long as the
+// field, as much of it as fills the field.
+void copy_raw(const char* value, const bitext::FieldSpec& field, unsigned char* record)
+{
+    const std::size_t length = std::strlen(value);
+    std::memcpy(record + field.offset, value, length < field.width ? length : field.width);
+}
+
+void write_sample(const std::string& path, const bitext::RecordLayout& layout)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        fail("cannot create", path.c_str());
+    for (const SampleEntry& entry : sample_entries) {
+        unsigned char record[bitext::max_record_size] = {};
+        for (const bitext::FieldSpec& field : layout.fields) {
+            switch (field.name) {
+            case bitext::FieldName::flag:
+                record[field.offset] = entry.flag;
+                break;
+            case bitext::FieldName::ja_text:
+                encode_text(entry.ja_text, field, record);
+                break;
+            case bitext::FieldName::ko_text:
+                encode_text(entry.ko_text, field, record);
+                break;
+            case bitext::FieldName::short_text:
+                copy_raw(entry.short_text, field, record);
+                break;
+            case bitext::FieldName::long_text:
+                copy_raw(entry.long_text, field, record);
+                break;
+            }
+        }
+        std::fwrite(record, 1, layout.record_size, file);
+    }
+    if (std::fclose(file) != 0)
+        fail("cannot write", path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_samples folder\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    write_sample(folder + "/sample110.bin", bitext::Layout110);
+    write_sample(folder + "/sample170.bin", bitext::Layout170);
+    return 0;
+}
