@@ -30,7 +30,7 @@ void decode_code_page(benchmark::State& state, unsigned code_page, const std::st
                                                                  static_cast<int>(text.size()), utf16, 256));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<long long>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(text.size()));
 }
 
 void encode_code_page(benchmark::State& state, unsigned code_page, const std::string& utf8)
@@ -43,7 +43,7 @@ void encode_code_page(benchmark::State& state, unsigned code_page, const std::st
         benchmark::DoNotOptimize(bitext::wide_char_to_multi_byte(code_page, 0, utf16, units, bytes, 512));
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(static_cast<long long>(state.iterations() * units));
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(units));
 }
 
 void decode_utf8(benchmark::State& state, const std::string& utf8)
@@ -54,7 +54,7 @@ void decode_utf8(benchmark::State& state, const std::string& utf8)
                                                                  static_cast<int>(utf8.size()), utf16, 256));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<long long>(state.iterations() * utf8.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(utf8.size()));
 }
 
 BENCHMARK_CAPTURE(decode_code_page, cp932, bitext::code_page_japanese, japanese_utf8);

@@ -34,13 +34,14 @@ void dump_one_record(benchmark::State& state, const bitext::RecordLayout& layout
         bitext::dump_record(layout, {reinterpret_cast<const unsigned char*>(record.data()), record.size()}, output);
         benchmark::DoNotOptimize(output.buffer);
     }
-    state.SetBytesProcessed(static_cast<long long>(state.iterations() * layout.record_size));
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(layout.record_size));
 }
 
 void pack_one_line(benchmark::State& state, const bitext::RecordLayout& layout)
 {
     static bitext::ByteOutput text;
     text.fd = -1;
+    text.used = 0;
     const std::string record = sample_record(layout);
     bitext::dump_record(layout, {reinterpret_cast<const unsigned char*>(record.data()), record.size()}, text);
     static bitext::ByteInput input;
@@ -53,7 +54,7 @@ void pack_one_line(benchmark::State& state, const bitext::RecordLayout& layout)
         bitext::pack_line(layout, input, packed);
         benchmark::DoNotOptimize(packed);
     }
-    state.SetBytesProcessed(static_cast<long long>(state.iterations() * text.used));
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(text.used));
 }
 
 BENCHMARK_CAPTURE(dump_one_record, layout110, bitext::Layout110);
