@@ -69,6 +69,8 @@ bool refill(ByteInput& input)
         std::memmove(input.buffer, input.buffer + input.position, unread);
     input.position = 0;
     input.end = unread;
+    if (input.end == sizeof input.buffer)
+        return true;  // full already: a read of 0 bytes would look like the end
     for (;;) {
         const long got = system_read(input.fd, input.buffer + input.end, sizeof input.buffer - input.end);
         if (got > 0) {
