@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "codepage/code_page_table.h"
-#include "layouts/record_layout.h"
 
 namespace bitext {
 namespace {

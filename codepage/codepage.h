@@ -31,6 +31,10 @@
 
 namespace bitext {
 
+inline constexpr unsigned code_page_japanese = 932;
+inline constexpr unsigned code_page_korean = 949;
+inline constexpr unsigned code_page_utf8 = 65001;
+
 int multi_byte_to_wide_char(unsigned code_page, unsigned flags, const char* input,
                             int input_length, char16_t* output, int output_capacity);
 

@@ -11,7 +11,7 @@ namespace bitext {
 
 // A code-page text of a record is at most max_record_size - 1 bytes, each
 // of which gives at most one UTF-16 unit, and each unit at most three bytes
-// of UTF-8 (the code-page tables hold no surrogates).
+// of UTF-8.
 inline constexpr std::size_t max_decoded_units = max_record_size;
 inline constexpr std::size_t max_decoded_bytes = 3 * max_record_size;
 

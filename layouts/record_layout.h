@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "codepage/codepage.h"
+
 namespace bitext {
 
 enum class FieldName : std::uint8_t { flag, ja_text, ko_text, short_text, long_text };
@@ -18,12 +20,8 @@ enum class FieldKind : std::uint8_t {
     raw_text,        // bytes copied unchanged, ended by a NUL unless they fill the field
 };
 
-// Code pages the tools speak. A field that holds no code-page text has
-// no_code_page.
+// A field that holds no code-page text has no_code_page.
 inline constexpr unsigned no_code_page = 0;
-inline constexpr unsigned code_page_japanese = 932;
-inline constexpr unsigned code_page_korean = 949;
-inline constexpr unsigned code_page_utf8 = 65001;
 
 struct FieldSpec {
     FieldName name;

@@ -65,6 +65,8 @@ bool refill(ByteInput& input)
     if (input.at_end)
         return false;
     const std::size_t unread = input.end - input.position;
+    if (input.position > 0)
+        input.previous = input.buffer[input.position - 1];
     if (unread > 0 && input.position > 0)
         std::memmove(input.buffer, input.buffer + input.position, unread);
     input.position = 0;
@@ -86,6 +88,23 @@ bool refill(ByteInput& input)
     }
 }
 
+int console_end_key(ByteInput& input)
+{
+    const std::size_t key = input.position - 1;
+    const unsigned char before = key > 0 ? input.buffer[key - 1] : input.previous;
+    if (before == text::line_feed) {
+        input.at_end = true;
+        input.position = input.end;
+        return -1;
+    }
+    for (;;) {
+        if (input.position == input.end && !refill(input))
+            return -1;
+        if (input.buffer[input.position++] == text::line_feed)
+            return next_text_byte(input);
+    }
+}
+
 const unsigned char* next_record(ByteInput& input, std::size_t size)
 {
     while (input.end - input.position < size) {
@@ -101,7 +120,7 @@ const unsigned char* next_record(ByteInput& input, std::size_t size)
 
 bool skip_past(ByteInput& input, unsigned char byte)
 {
-    if (input.ends_at_substitute) {
+    if (input.console) {
         for (int next = next_text_byte(input); next >= 0; next = next_text_byte(input))
             if (next == byte)
                 return true;
@@ -155,15 +174,15 @@ void put_text(ByteOutput& output, const void* bytes, std::size_t count)
 {
     const auto* from = static_cast<const unsigned char*>(bytes);
     while (count > 0) {
-        const void* found = std::memchr(from, 0x0A, count);
+        const void* found = std::memchr(from, text::line_feed, count);
         const std::size_t before = found != nullptr
                                        ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from)
                                        : count;
         put_bytes(output, from, before);
         if (found == nullptr)
             return;
-        put_byte(output, 0x0D);
-        put_byte(output, 0x0A);
+        put_byte(output, text::carriage_return);
+        put_byte(output, text::line_feed);
         from += before + 1;
         count -= before + 1;
     }
@@ -176,9 +195,9 @@ void prepare_standard_streams(ByteInput& input, ByteOutput& output)
 #ifdef _WIN32
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
-    input.ends_at_substitute = _isatty(0) != 0;
+    input.console = _isatty(0) != 0;
 #else
-    input.ends_at_substitute = false;
+    input.console = false;  // the terminal itself handles its end-of-input key
 #endif
 }
 
@@ -198,7 +217,9 @@ int finish_run(const char* tool, ByteInput& input, ByteOutput& output)
 
 int close_standard_output(const char* tool, int status)
 {
-    if (system_close(1) != 0 && errno != EINTR && status == 0) {
+    // EBADF: standard output was never open, and nothing was written to it
+    // (a write would have failed first).
+    if (system_close(1) != 0 && errno != EINTR && errno != EBADF && status == 0) {
         report(tool, "write error", errno);
         return 1;
     }

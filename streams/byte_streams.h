@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "layouts/record_layout.h"
+
 namespace bitext {
 
 inline constexpr std::size_t stream_buffer_size = 64 * 1024;
@@ -16,7 +18,8 @@ struct ByteInput {
     std::size_t position = 0;  // next unread byte
     std::size_t end = 0;       // end of the bytes read
     bool at_end = false;       // the input has ended (or failed); reads stay ended
-    bool ends_at_substitute = false;  // console input on Windows: 0x1A ends it
+    bool console = false;      // typed at a Windows console, where 0x1A is the end-of-input key
+    unsigned char previous = text::line_feed;  // the byte before buffer[0]; the input starts a line
     int error = 0;             // errno of a failed read, 0 if none
     unsigned char buffer[stream_buffer_size];
 };
@@ -38,24 +41,27 @@ bool refill(ByteInput& input);
 // nullptr at the end of the input. An incomplete last record is dropped.
 const unsigned char* next_record(ByteInput& input, std::size_t size);
 
+// The key that ends console input, 0x1A, just read: at the start of a line
+// it ends the input for good; elsewhere it ends its line, and it and the
+// rest of the line are dropped. Returns the next byte, or -1.
+int console_end_key(ByteInput& input);
+
 // The next byte of text input, with each CR LF pair read as one LF, or -1 at
-// the end of the input.
+// the end of the input. 0x1A is data, except at a console.
 inline int next_text_byte(ByteInput& input)
 {
     if (input.position == input.end && !refill(input))
         return -1;
     const unsigned char byte = input.buffer[input.position++];
-    if (byte == 0x0D) {
+    if (byte == text::carriage_return) {
         if (input.position == input.end && !refill(input))
             return byte;
-        if (input.buffer[input.position] == 0x0A) {
+        if (input.buffer[input.position] == text::line_feed) {
             ++input.position;
-            return 0x0A;
+            return text::line_feed;
         }
-    } else if (byte == 0x1A && input.ends_at_substitute) {
-        input.at_end = true;
-        input.position = input.end;
-        return -1;
+    } else if (byte == text::substitute && input.console) {
+        return console_end_key(input);
     }
     return byte;
 }

@@ -1,6 +1,7 @@
 // The dump tools, run as real executables.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "layouts/record_layout.h"
@@ -9,19 +10,14 @@
 namespace bitext {
 namespace {
 
+using testing::bom;
 using testing::bytes;
+using testing::dump110;
+using testing::dump170;
 using testing::empty_record;
 using testing::run_tool;
 using testing::set_field;
-
-const std::string bom = bytes({0xEF, 0xBB, 0xBF});
-
-struct Tool {
-    const char* path;
-    const RecordLayout* layout;
-};
-const Tool dump110{BITEXT_DUMP110, &Layout110};
-const Tool dump170{BITEXT_DUMP170, &Layout170};
+using testing::Tool;
 
 std::string dump(const Tool& tool, const std::string& input, const testing::RunOptions& options = {})
 {
@@ -31,15 +27,9 @@ std::string dump(const Tool& tool, const std::string& input, const testing::RunO
     return run.output;
 }
 
-// The record of the worked example: 見本 / 견본 / A01 / Z99-abc, flag 1.
 std::string example_record(const RecordLayout& layout)
 {
-    std::string record = empty_record(layout, 1);
-    set_field(record, layout, FieldName::ja_text, bytes({0x8C, 0xA9, 0x96, 0x7B}));
-    set_field(record, layout, FieldName::ko_text, bytes({0xB0, 0xDF, 0xBA, 0xBB}));
-    set_field(record, layout, FieldName::short_text, "A01");
-    set_field(record, layout, FieldName::long_text, "Z99-abc");
-    return record;
+    return testing::worked_example_record(layout);
 }
 
 TEST(Dump, WorkedExampleByteForByte)
@@ -213,19 +203,11 @@ TEST(Dump, ABrokenPipeEndsTheToolBySigpipeWithoutAMessage)
     std::string input;
     for (int i = 0; i < 20000; ++i)
         input += example_record(Layout110);
-    const std::string folder = testing::temporary_folder();
-    const std::string records = folder + "/records";
-    {
-        std::FILE* file = std::fopen(records.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(input.data(), 1, input.size(), file);
-        std::fclose(file);
-    }
-    // 141 is 128 + SIGPIPE, as bash reports a process ended by that signal.
-    const std::string command = "bash -c '" + std::string(BITEXT_DUMP110) + " < " + records + " 2> " + folder +
-                                "/error | head -c 10 > /dev/null; test ${PIPESTATUS[0]} -eq 141'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(testing::read_file(folder + "/error"), "");
+    testing::RunOptions options;
+    options.output_limit = 10;  // the reader goes away after 10 bytes
+    const testing::ToolRun run = run_tool(dump110.path, input, options);
+    EXPECT_EQ(run.signal, SIGPIPE);
+    EXPECT_EQ(run.error, "");
 }
 
 TEST(Dump, BundledSamplesDumpToTheirTexts)

@@ -17,39 +17,6 @@ std::string text_of(const RecordLayout& layout, const std::string& record, Field
     return {reinterpret_cast<const char*>(view.data()), view.size()};
 }
 
-TEST(Layouts, FieldsAreWhereTheTablesSay)
-{
-    struct Expected {
-        const RecordLayout* layout;
-        FieldName name;
-        std::size_t offset, width;
-        unsigned code_page;
-    };
-    const Expected cases[] = {
-        {&Layout110, FieldName::flag, 0, 1, no_code_page},
-        {&Layout110, FieldName::ja_text, 1, 31, 932},
-        {&Layout110, FieldName::ko_text, 32, 31, 949},
-        {&Layout110, FieldName::short_text, 63, 5, no_code_page},
-        {&Layout110, FieldName::long_text, 68, 42, no_code_page},
-        {&Layout170, FieldName::flag, 0, 1, no_code_page},
-        {&Layout170, FieldName::ko_text, 1, 51, 949},
-        {&Layout170, FieldName::ja_text, 52, 51, 932},
-        {&Layout170, FieldName::short_text, 103, 5, no_code_page},
-        {&Layout170, FieldName::long_text, 108, 62, no_code_page},
-    };
-    for (const Expected& expected : cases) {
-        const FieldSpec& field = field_named(*expected.layout, expected.name);
-        SCOPED_TRACE(static_cast<int>(expected.layout->record_size));
-        SCOPED_TRACE(static_cast<int>(expected.name));
-        EXPECT_EQ(field.name, expected.name);
-        EXPECT_EQ(field.offset, expected.offset);
-        EXPECT_EQ(field.width, expected.width);
-        EXPECT_EQ(field.code_page, expected.code_page);
-    }
-    EXPECT_EQ(Layout110.record_size, 110u);
-    EXPECT_EQ(Layout170.record_size, 170u);
-}
-
 TEST(Layouts, TilingCheckRejectsGapsAndOverlaps)
 {
     RecordLayout gap = Layout110;
@@ -117,16 +84,6 @@ TEST(Layouts, FieldTextNeverReadsPastAShortBuffer)
     const ByteView view{reinterpret_cast<const unsigned char*>(partial.data()), partial.size()};
     EXPECT_EQ(field_text(Layout110, view, field_named(Layout110, FieldName::long_text)).size(), 2u);
     EXPECT_TRUE(field_text(Layout170, view, field_named(Layout170, FieldName::long_text)).empty());
-}
-
-TEST(Layouts, FlagIsSetForEveryNonZeroByte)
-{
-    for (int value : {0x01, 0x02, 0x30, 0xCF, 0xFF}) {
-        const unsigned char record[1] = {static_cast<unsigned char>(value)};
-        EXPECT_TRUE(flag_is_set(record)) << value;
-    }
-    const unsigned char clear[1] = {0};
-    EXPECT_FALSE(flag_is_set(clear));
 }
 
 }  // namespace

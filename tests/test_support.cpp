@@ -126,9 +126,11 @@ ToolRun run_tool(const std::string& path, const std::string& input, const RunOpt
             } else {
                 char buffer[65536];
                 const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-                if (got > 0) {
+                if (got > 0)
                     (fds[i].fd == out_fd ? run.output : run.error).append(buffer, static_cast<std::size_t>(got));
-                } else if (got == 0 || errno != EINTR) {
+                const bool enough = fds[i].fd == out_fd && options.output_limit != 0 &&
+                                    run.output.size() >= options.output_limit;
+                if (enough || got == 0 || (got < 0 && errno != EINTR)) {
                     close(fds[i].fd);
                     (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
                     --open_outputs;
@@ -195,6 +197,18 @@ void set_field(std::string& record, const RecordLayout& layout, FieldName name, 
 {
     const FieldSpec& field = field_named(layout, name);
     record.replace(field.offset, std::min(value.size(), field.width), value, 0, std::min(value.size(), field.width));
+}
+
+std::string worked_example_record(const RecordLayout& layout)
+{
+    const bool wide = layout.record_size == 170;
+    std::string record(wide ? 170 : 110, '\0');
+    record[0] = 1;
+    record.replace(wide ? 52 : 1, 4, bytes({0x8C, 0xA9, 0x96, 0x7B}));
+    record.replace(wide ? 1 : 32, 4, bytes({0xB0, 0xDF, 0xBA, 0xBB}));
+    record.replace(wide ? 103 : 63, 3, "A01");
+    record.replace(wide ? 108 : 68, 7, "Z99-abc");
+    return record;
 }
 
 std::string temporary_folder()

@@ -18,6 +18,7 @@ struct RunOptions {
     std::string stdout_path;             // send stdout to this file instead of a pipe
     bool close_stdout = false;           // start the tool with stdout closed
     std::vector<std::string> arguments;  // command-line arguments
+    std::size_t output_limit = 0;        // stop reading stdout after this many bytes (0: never)
 };
 
 struct ToolRun {
@@ -28,6 +29,19 @@ struct ToolRun {
 };
 
 ToolRun run_tool(const std::string& path, const std::string& input, const RunOptions& options = {});
+
+// The tools under test, with the layout each is built for.
+struct Tool {
+    const char* path;
+    const RecordLayout* layout;
+};
+inline const Tool dump110{BITEXT_DUMP110, &Layout110};
+inline const Tool dump170{BITEXT_DUMP170, &Layout170};
+inline const Tool pack110{BITEXT_PACK110, &Layout110};
+inline const Tool pack170{BITEXT_PACK170, &Layout170};
+
+// The byte-order mark that opens every interchange text.
+inline const std::string bom = "\xEF\xBB\xBF";
 
 // Bytes as a string, from a list of byte values.
 std::string bytes(std::initializer_list<int> values);
@@ -42,6 +56,11 @@ std::string empty_record(const RecordLayout& layout, unsigned char flag = 0);
 
 // Puts `value` into the field `name` of `record`, cut to the field's width.
 void set_field(std::string& record, const RecordLayout& layout, FieldName name, const std::string& value);
+
+// The record of the worked example: flag 1, 見本 in ja_text, 견본 in ko_text,
+// A01 in short_text and Z99-abc in long_text, placed at the byte offsets of
+// the record format (not through the layout tables, which it checks).
+std::string worked_example_record(const RecordLayout& layout);
 
 // A fresh temporary folder, removed at exit.
 std::string temporary_folder();
