@@ -39,7 +39,11 @@ PY
         for command in "cat $work/table$layout.bin" "$build/dump$layout < $work/table$layout.bin" \
                        "cat $work/table$layout.txt" "$build/pack$layout < $work/table$layout.txt"; do
             echo "$command"
-            /usr/bin/env time -f "  %e s, %M KiB" sh -c "$command > /dev/null"
+            if [ -x /usr/bin/time ]; then
+                /usr/bin/time -f "  %e s, %M KiB" sh -c "$command > /dev/null"
+            else
+                time sh -c "$command > /dev/null"
+            fi
         done
     fi
 done

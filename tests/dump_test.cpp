@@ -212,12 +212,40 @@ TEST(Dump, ABrokenPipeEndsTheToolBySigpipeWithoutAMessage)
 
 TEST(Dump, BundledSamplesDumpToTheirTexts)
 {
-    const std::string text110 = dump(dump110, testing::read_file(BITEXT_EXAMPLES_DIR "/sample110.bin"));
-    const std::string text170 = dump(dump170, testing::read_file(BITEXT_EXAMPLES_DIR "/sample170.bin"));
-    EXPECT_NE(text110.find("|1|見本|견본|A01|Z99-abc|\r\n"), std::string::npos);
-    EXPECT_NE(text170.find("|1|견본|見本|A01|Z99-abc|\r\n"), std::string::npos);
-    EXPECT_NE(text110.find("|0|ｻﾝﾌﾟﾙ ﾃﾞｰﾀ|똠방각하|"), std::string::npos);
-    EXPECT_NE(text170.find("|1|햏 뷁 쌰|ひらがなとカタカナ|"), std::string::npos);
+    // The sample tables hold these texts, encoded by make_samples; the
+    // 170-byte layout has the Korean column first and a wider long_text.
+    struct Line {
+        const char* flag;
+        const char* ja;
+        const char* ko;
+        const char* short_text;
+        const char* long_text;
+    };
+    const Line lines[] = {
+        {"1", "見本", "견본", "A01", "Z99-abc"},
+        {"1", "東京都千代田区", "서울특별시 종로구", "JP13", "capital/region-01"},
+        {"0", "ｻﾝﾌﾟﾙ ﾃﾞｰﾀ", "똠방각하", "K-07", "half-width kana; extended hangul"},
+        {"1", "ひらがなとカタカナ", "햏 뷁 쌰", "H2", "100% kana"},
+        {"1", "①番線に電車が来ます", "1번 승강장", "T01", "platform announcement"},
+        {"0", "", "", "", ""},
+        {"1", "日本語：全角　空白", "한국어: 전각 공백", "ABCDE", "long raw field, filled to its very last byte with no NUL after it, in both layouts"},
+    };
+    for (const Tool& tool : {dump110, dump170}) {
+        SCOPED_TRACE(tool.path);
+        const bool korean_first = tool.layout->fields[1].name == FieldName::ko_text;
+        const std::size_t long_width = field_named(*tool.layout, FieldName::long_text).width;
+        std::string expected = bom;
+        for (const Line& line : lines) {
+            const std::string long_text = std::string(line.long_text).substr(0, long_width);
+            // A short_text that fills its field runs on into long_text.
+            const std::string short_text = std::string(line.short_text) + (std::string(line.short_text).size() == 5 ? long_text : "");
+            expected += std::string("|") + line.flag + "|" + (korean_first ? line.ko : line.ja) + "|" +
+                        (korean_first ? line.ja : line.ko) + "|" + short_text + "|" + long_text + "|\r\n";
+        }
+        const std::string sample = std::string(BITEXT_EXAMPLES_DIR) + "/sample" +
+                                   std::to_string(tool.layout->record_size) + ".bin";
+        EXPECT_BYTES(expected, dump(tool, testing::read_file(sample)));
+    }
 }
 
 TEST(Dump, SamplesAreWhatTheGeneratorWrites)

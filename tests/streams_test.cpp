@@ -1,0 +1,145 @@
+// The buffered streams, in process, on pipes whose writes decide where each
+// read from the system ends.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "streams/byte_streams.h"
+#include "test_support.h"
+
+namespace bitext {
+namespace {
+
+using testing::bytes;
+
+// A pipe whose write end the test feeds piece by piece.
+struct Pipe {
+    int ends[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(pipe(ends), 0); }
+    ~Pipe()
+    {
+        close_writer();
+        if (ends[0] >= 0)
+            close(ends[0]);
+    }
+    void write_piece(const std::string& piece) { ASSERT_EQ(write(ends[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size())); }
+    void close_writer()
+    {
+        if (ends[1] >= 0)
+            close(ends[1]);
+        ends[1] = -1;
+    }
+};
+
+std::unique_ptr<ByteInput> input_from(const Pipe& source, bool console = false)
+{
+    auto input = std::make_unique<ByteInput>();
+    input->fd = source.ends[0];
+    input->console = console;
+    return input;
+}
+
+// Every byte that next_text_byte yields until the end.
+std::string read_text(ByteInput& input)
+{
+    std::string text;
+    for (int byte = next_text_byte(input); byte >= 0; byte = next_text_byte(input))
+        text.push_back(static_cast<char>(byte));
+    return text;
+}
+
+TEST(Streams, CrLfIsOneLfAlsoWhenAReadEndsBetweenThem)
+{
+    Pipe source;
+    auto input = input_from(source);
+    source.write_piece("a\r");
+    ASSERT_TRUE(refill(*input));  // this read ends on the CR
+    EXPECT_EQ(next_text_byte(*input), 'a');
+    source.write_piece("\nb\r");
+    source.close_writer();
+    EXPECT_EQ(next_text_byte(*input), '\n');
+    EXPECT_EQ(next_text_byte(*input), 'b');
+    EXPECT_EQ(next_text_byte(*input), '\r');  // a CR at the very end stays
+    EXPECT_EQ(next_text_byte(*input), -1);
+    EXPECT_EQ(next_text_byte(*input), -1);  // and the end stays the end
+}
+
+TEST(Streams, RecordsArriveWholeAcrossShortReads)
+{
+    Pipe source;
+    auto input = input_from(source);
+    source.write_piece(std::string(60, 'a'));
+    ASSERT_TRUE(refill(*input));
+    source.write_piece(std::string(50, 'b') + std::string(109, 'c'));
+    source.close_writer();
+    const unsigned char* record = next_record(*input, 110);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record), 110), std::string(60, 'a') + std::string(50, 'b'));
+    EXPECT_EQ(next_record(*input, 110), nullptr);  // 109 bytes make no record
+    EXPECT_EQ(input->error, 0);
+}
+
+TEST(Streams, ConsoleEndKeyEndsTheInputOnlyAtALineStart)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> reads;  // what each read from the console delivers
+        std::string expected;
+    };
+    const std::string key = bytes({0x1A});
+    const Case cases[] = {
+        {"at the start of the input", {key + "\r\nmore\r\n"}, ""},
+        {"at the start of a later line", {"ab\r\n" + key + "\r\nmore\r\n"}, "ab\n"},
+        {"inside a line it drops the rest of that line", {"ab" + key + "cd\r\nef\r\n"}, "abef\n"},
+        {"first in a read that follows a line end", {"ab\r\n", key + "more"}, "ab\n"},
+        {"first in a read that follows the middle of a line", {"ab", key + "cd\r\nef\r\n"}, "abef\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pipe source;
+        auto input = input_from(source, true);
+        std::string text;
+        for (const std::string& piece : c.reads) {
+            // Each piece is typed only once the one before it has been read.
+            source.write_piece(piece);
+            do {
+                const int byte = next_text_byte(*input);
+                if (byte < 0)
+                    break;
+                text.push_back(static_cast<char>(byte));
+            } while (input->position < input->end);
+        }
+        source.close_writer();
+        text += read_text(*input);
+        EXPECT_BYTES(c.expected, text);
+    }
+}
+
+TEST(Streams, OutsideAConsole0x1AIsData)
+{
+    Pipe source;
+    auto input = input_from(source);
+    source.write_piece(bytes({0x1A, 'a', 0x1A}) + "\r\n");
+    source.close_writer();
+    EXPECT_BYTES(bytes({0x1A, 'a', 0x1A, '\n'}), read_text(*input));
+}
+
+TEST(Streams, OutputTurnsEveryLfIntoCrLfAndKeepsCr)
+{
+    Pipe sink;
+    auto output = std::make_unique<ByteOutput>();
+    output->fd = sink.ends[1];
+    put_text(*output, "a\nb\r\nc\r", 7);
+    put_bytes(*output, "\n", 1);  // raw bytes are not translated
+    ASSERT_TRUE(flush(*output));
+    sink.close_writer();
+    char got[64];
+    const ssize_t length = read(sink.ends[0], got, sizeof got);
+    EXPECT_BYTES(std::string("a\r\nb\r\r\nc\r\n"), std::string(got, static_cast<std::size_t>(length)));
+}
+
+}  // namespace
+}  // namespace bitext
