@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Times the tools on a million records against cat of the same input.
 #
 #   bench/compare_with_cat.sh [build-folder] [records]
