@@ -15,8 +15,8 @@ std::string encoded(const std::string& utf8, unsigned code_page)
 {
     char16_t utf16[256];
     char bytes[512];
-    const int units = bitext::multi_byte_to_wide_char(bitext::code_page_utf8, 0, utf8.data(),
-                                                      static_cast<int>(utf8.size()), utf16, 256);
+    const int units = bitext::multi_byte_to_wide_char(
+        bitext::code_page_utf8, 0, utf8.data(), static_cast<int>(utf8.size()), utf16, 256);
     const int length = bitext::wide_char_to_multi_byte(code_page, 0, utf16, units, bytes, 512);
     return {bytes, static_cast<std::size_t>(length)};
 }
@@ -26,8 +26,8 @@ void decode_code_page(benchmark::State& state, unsigned code_page, const std::st
     const std::string text = encoded(utf8, code_page);
     char16_t utf16[256];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bitext::multi_byte_to_wide_char(code_page, 0, text.data(),
-                                                                 static_cast<int>(text.size()), utf16, 256));
+        benchmark::DoNotOptimize(bitext::multi_byte_to_wide_char(
+            code_page, 0, text.data(), static_cast<int>(text.size()), utf16, 256));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(text.size()));
@@ -36,8 +36,8 @@ void decode_code_page(benchmark::State& state, unsigned code_page, const std::st
 void encode_code_page(benchmark::State& state, unsigned code_page, const std::string& utf8)
 {
     char16_t utf16[256];
-    const int units = bitext::multi_byte_to_wide_char(bitext::code_page_utf8, 0, utf8.data(),
-                                                      static_cast<int>(utf8.size()), utf16, 256);
+    const int units = bitext::multi_byte_to_wide_char(
+        bitext::code_page_utf8, 0, utf8.data(), static_cast<int>(utf8.size()), utf16, 256);
     char bytes[512];
     for (auto _ : state) {
         benchmark::DoNotOptimize(bitext::wide_char_to_multi_byte(code_page, 0, utf16, units, bytes, 512));
@@ -50,8 +50,8 @@ void decode_utf8(benchmark::State& state, const std::string& utf8)
 {
     char16_t utf16[256];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bitext::multi_byte_to_wide_char(bitext::code_page_utf8, 0, utf8.data(),
-                                                                 static_cast<int>(utf8.size()), utf16, 256));
+        benchmark::DoNotOptimize(bitext::multi_byte_to_wide_char(
+            bitext::code_page_utf8, 0, utf8.data(), static_cast<int>(utf8.size()), utf16, 256));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(utf8.size()));

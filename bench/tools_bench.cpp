@@ -14,12 +14,14 @@ namespace {
 std::string sample_record(const bitext::RecordLayout& layout)
 {
     std::string record(layout.record_size, '\0');
-    const char ja[] = "\x93\x8c\x8b\x9e\x93\x73\x90\xe7\x91\xe3\x93\x63\x8b\xe6\xb6\xc0\xb6\xc5";  // 東京都千代田区ｶﾀｶﾅ
-    const char ko[] = "\xbc\xad\xbf\xef\xc6\xaf\xba\xb0\xbd\xc3 \x8c\x63";                          // 서울특별시 똠
+    const char ja[] =
+        "\x93\x8c\x8b\x9e\x93\x73\x90\xe7\x91\xe3\x93\x63\x8b\xe6\xb6\xc0\xb6\xc5";  // 東京都千代田区ｶﾀｶﾅ
+    const char ko[] = "\xbc\xad\xbf\xef\xc6\xaf\xba\xb0\xbd\xc3 \x8c\x63";  // 서울특별시 똠
     std::memcpy(&record[bitext::field_named(layout, bitext::FieldName::ja_text).offset], ja, sizeof ja - 1);
     std::memcpy(&record[bitext::field_named(layout, bitext::FieldName::ko_text).offset], ko, sizeof ko - 1);
     std::memcpy(&record[bitext::field_named(layout, bitext::FieldName::short_text).offset], "A01", 3);
-    std::memcpy(&record[bitext::field_named(layout, bitext::FieldName::long_text).offset], "Z99-abc\nline", 12);
+    std::memcpy(
+        &record[bitext::field_named(layout, bitext::FieldName::long_text).offset], "Z99-abc\nline", 12);
     record[0] = 1;
     return record;
 }
@@ -31,7 +33,8 @@ void dump_one_record(benchmark::State& state, const bitext::RecordLayout& layout
     output.fd = -1;  // never flushed: the buffer is emptied by hand below
     for (auto _ : state) {
         output.used = 0;
-        bitext::dump_record(layout, {reinterpret_cast<const unsigned char*>(record.data()), record.size()}, output);
+        bitext::dump_record(
+            layout, {reinterpret_cast<const unsigned char*>(record.data()), record.size()}, output);
         benchmark::DoNotOptimize(output.buffer);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(layout.record_size));

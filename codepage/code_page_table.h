@@ -18,7 +18,7 @@ struct CodeSpan {
 
 struct CodePageTable {
     std::uint16_t code_page;
-    char16_t unicode_default;  // what an undefined byte sequence decodes to
+    char16_t unicode_default;   // what an undefined byte sequence decodes to
     std::uint8_t byte_default;  // what a character without a mapping encodes to
 
     // Decoding. single_bytes[b] is the character of byte b when b is not a
@@ -26,7 +26,7 @@ struct CodePageTable {
     // k, with pair_spans[k - 1] giving the trail bytes that follow b. An
     // undefined pair, outside the span or inside it, decodes to
     // unicode_default, which is also what the pool holds for it.
-    const char16_t* single_bytes;  // [256]
+    const char16_t* single_bytes;   // [256]
     const std::uint8_t* lead_span;  // [256]
     const CodeSpan* pair_spans;
     const char16_t* pair_pool;

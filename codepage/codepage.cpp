@@ -93,8 +93,8 @@ char16_t decode_pair(const CodePageTable& table, unsigned lead, unsigned trail)
     return span_lookup(span, table.pair_pool, trail, table.unicode_default);
 }
 
-void decode_double_byte(const CodePageTable& table, const unsigned char* input, long long length,
-                        Sink<char16_t>& sink)
+void decode_double_byte(
+    const CodePageTable& table, const unsigned char* input, long long length, Sink<char16_t>& sink)
 {
     long long i = 0;
     while (i < length) {
@@ -117,13 +117,12 @@ void decode_double_byte(const CodePageTable& table, const unsigned char* input, 
     }
 }
 
-void encode_double_byte(const CodePageTable& table, const char16_t* input, long long length,
-                        Sink<char>& sink)
+void encode_double_byte(const CodePageTable& table, const char16_t* input, long long length, Sink<char>& sink)
 {
     for (long long i = 0; i < length; ++i) {
         const unsigned unit = input[i];
-        const std::uint16_t code = span_lookup(table.wide_spans[unit >> 8], table.wide_pool,
-                                               unit & 0xFF, std::uint16_t{table.byte_default});
+        const std::uint16_t code = span_lookup(
+            table.wide_spans[unit >> 8], table.wide_pool, unit & 0xFF, std::uint16_t{table.byte_default});
         bool taken;
         if (code <= 0xFF) {
             taken = sink.put(static_cast<char>(code));
@@ -172,8 +171,7 @@ SequenceShape sequence_shape(unsigned lead)
 
 // Decodes one character at input[i], or one maximal subpart of an
 // ill-formed sequence as U+FFFD. Sets `consumed` to the bytes taken.
-char32_t decode_utf8_character(const unsigned char* input, long long length, long long i,
-                               int& consumed)
+char32_t decode_utf8_character(const unsigned char* input, long long length, long long i, int& consumed)
 {
     const unsigned lead = input[i];
     consumed = 1;
@@ -210,7 +208,7 @@ void decode_utf8(const unsigned char* input, long long length, Sink<char16_t>& s
         } else {
             const char32_t offset = code_point - 0x10000;
             const char16_t pair[2] = {static_cast<char16_t>(0xD800 + (offset >> 10)),
-                                      static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
+                static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
             taken = sink.put(pair, 2);
         }
         if (!taken)
@@ -264,17 +262,17 @@ void encode_utf8(const char16_t* input, long long length, Sink<char>& sink)
     }
 }
 
-bool arguments_valid(unsigned code_page, unsigned flags, const void* input, const void* output,
-                     int output_capacity)
+bool arguments_valid(
+    unsigned code_page, unsigned flags, const void* input, const void* output, int output_capacity)
 {
     return is_supported(code_page) && flags == 0 && input != nullptr && output_capacity >= 0 &&
-           (output_capacity == 0 || output != nullptr);
+        (output_capacity == 0 || output != nullptr);
 }
 
 }  // namespace
 
-int multi_byte_to_wide_char(unsigned code_page, unsigned flags, const char* input,
-                            int input_length, char16_t* output, int output_capacity)
+int multi_byte_to_wide_char(unsigned code_page, unsigned flags, const char* input, int input_length,
+    char16_t* output, int output_capacity)
 {
     if (!arguments_valid(code_page, flags, input, output, output_capacity))
         return 0;
@@ -290,8 +288,8 @@ int multi_byte_to_wide_char(unsigned code_page, unsigned flags, const char* inpu
     return sink.result();
 }
 
-int wide_char_to_multi_byte(unsigned code_page, unsigned flags, const char16_t* input,
-                            int input_length, char* output, int output_capacity)
+int wide_char_to_multi_byte(unsigned code_page, unsigned flags, const char16_t* input, int input_length,
+    char* output, int output_capacity)
 {
     if (!arguments_valid(code_page, flags, input, output, output_capacity))
         return 0;

@@ -35,11 +35,11 @@ inline constexpr unsigned code_page_japanese = 932;
 inline constexpr unsigned code_page_korean = 949;
 inline constexpr unsigned code_page_utf8 = 65001;
 
-int multi_byte_to_wide_char(unsigned code_page, unsigned flags, const char* input,
-                            int input_length, char16_t* output, int output_capacity);
+int multi_byte_to_wide_char(unsigned code_page, unsigned flags, const char* input, int input_length,
+    char16_t* output, int output_capacity);
 
-int wide_char_to_multi_byte(unsigned code_page, unsigned flags, const char16_t* input,
-                            int input_length, char* output, int output_capacity);
+int wide_char_to_multi_byte(unsigned code_page, unsigned flags, const char16_t* input, int input_length,
+    char* output, int output_capacity);
 
 }  // namespace bitext
 

@@ -10,12 +10,11 @@ std::size_t decode_to_utf8(ByteView text, unsigned code_page, char* utf8)
         return 0;
     char16_t utf16[max_decoded_units];
     const int units = multi_byte_to_wide_char(code_page, 0, reinterpret_cast<const char*>(text.data()),
-                                              static_cast<int>(text.size()), utf16,
-                                              static_cast<int>(max_decoded_units));
+        static_cast<int>(text.size()), utf16, static_cast<int>(max_decoded_units));
     if (units <= 0)
         return 0;
-    const int bytes = wide_char_to_multi_byte(code_page_utf8, 0, utf16, units, utf8,
-                                              static_cast<int>(max_decoded_bytes));
+    const int bytes =
+        wide_char_to_multi_byte(code_page_utf8, 0, utf16, units, utf8, static_cast<int>(max_decoded_bytes));
     return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
 }
 

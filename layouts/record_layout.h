@@ -82,9 +82,8 @@ constexpr bool fields_tile_record(const RecordLayout& layout)
 // texts have a code page.
 constexpr bool fields_are_well_formed(const RecordLayout& layout)
 {
-    constexpr std::array<FieldKind, field_count> kinds{
-        FieldKind::flag_byte, FieldKind::code_page_text, FieldKind::code_page_text,
-        FieldKind::raw_text, FieldKind::raw_text};
+    constexpr std::array<FieldKind, field_count> kinds{FieldKind::flag_byte, FieldKind::code_page_text,
+        FieldKind::code_page_text, FieldKind::raw_text, FieldKind::raw_text};
     unsigned seen = 0;
     for (std::size_t i = 0; i < field_count; ++i) {
         const FieldSpec& field = layout.fields[i];
@@ -100,9 +99,8 @@ constexpr bool fields_are_well_formed(const RecordLayout& layout)
         if (field.name == FieldName::ko_text && field.code_page != code_page_korean)
             return false;
     }
-    return seen == 0x1f && layout.fields[0].name == FieldName::flag &&
-           layout.fields[0].width == 1 && layout.fields[3].name == FieldName::short_text &&
-           layout.fields[4].name == FieldName::long_text;
+    return seen == 0x1f && layout.fields[0].name == FieldName::flag && layout.fields[0].width == 1 &&
+        layout.fields[3].name == FieldName::short_text && layout.fields[4].name == FieldName::long_text;
 }
 
 static_assert(fields_tile_record(Layout110));
@@ -155,8 +153,7 @@ inline constexpr std::size_t language_column_keep = 160;
 constexpr bool language_columns_fit_keep(const RecordLayout& layout)
 {
     for (const FieldSpec& field : layout.fields)
-        if (field.kind == FieldKind::code_page_text &&
-            language_column_keep < 3 * (field.width - 1) + 1 + 3)
+        if (field.kind == FieldKind::code_page_text && language_column_keep < 3 * (field.width - 1) + 1 + 3)
             return false;
     return true;
 }

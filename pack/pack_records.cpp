@@ -30,16 +30,16 @@ void encode_into_field(ByteView utf8, unsigned char* field, std::size_t width, u
     std::memset(field, 0, width);
     if (utf8.empty() || width < 2)
         return;
-    const std::size_t length = utf8.size() < text::language_column_keep ? utf8.size() : text::language_column_keep;
+    const std::size_t length =
+        utf8.size() < text::language_column_keep ? utf8.size() : text::language_column_keep;
     char16_t utf16[text::language_column_keep];
     const int units = multi_byte_to_wide_char(code_page_utf8, 0, reinterpret_cast<const char*>(utf8.data()),
-                                              static_cast<int>(length), utf16,
-                                              static_cast<int>(text::language_column_keep));
+        static_cast<int>(length), utf16, static_cast<int>(text::language_column_keep));
     // Room for width - 1 bytes: the conversion then keeps whole characters
     // only, and the final NUL never cuts a double-byte character in half.
     if (units > 0)
-        (void)wide_char_to_multi_byte(code_page, 0, utf16, units, reinterpret_cast<char*>(field),
-                                      static_cast<int>(width - 1));
+        (void)wide_char_to_multi_byte(
+            code_page, 0, utf16, units, reinterpret_cast<char*>(field), static_cast<int>(width - 1));
     field[width - 1] = 0;
 }
 
@@ -49,7 +49,8 @@ namespace {
 ByteView language_text(const unsigned char* column, std::size_t kept)
 {
     const void* nul = std::memchr(column, 0, kept);
-    return {column, nul != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - column) : kept};
+    return {column,
+        nul != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - column) : kept};
 }
 
 }  // namespace
@@ -66,8 +67,8 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
         if (field.kind == FieldKind::code_page_text) {
             unsigned char utf8[text::language_column_keep];
             column = read_until_separator(input, utf8, sizeof utf8);
-            encode_into_field(language_text(utf8, column.kept), record + field.offset, field.width,
-                              field.code_page);
+            encode_into_field(
+                language_text(utf8, column.kept), record + field.offset, field.width, field.code_page);
         } else if (field.kind == FieldKind::raw_text) {
             column = read_until_separator(input, record + field.offset, field.width);
         }

@@ -14,8 +14,8 @@ namespace bitext {
 bool skip_to_separator(ByteInput& input);
 
 struct ColumnRead {
-    std::size_t kept;   // bytes stored in the destination
-    bool input_ended;   // the input ended before the column's separator
+    std::size_t kept;  // bytes stored in the destination
+    bool input_ended;  // the input ended before the column's separator
 };
 
 // Reads one column up to and including its separator, storing its first

@@ -129,10 +129,10 @@ bool skip_past(ByteInput& input, unsigned char byte)
     for (;;) {
         if (input.position == input.end && !refill(input))
             return false;
-        const void* found =
-            std::memchr(input.buffer + input.position, byte, input.end - input.position);
+        const void* found = std::memchr(input.buffer + input.position, byte, input.end - input.position);
         if (found != nullptr) {
-            input.position = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - input.buffer) + 1;
+            input.position =
+                static_cast<std::size_t>(static_cast<const unsigned char*>(found) - input.buffer) + 1;
             return true;
         }
         input.position = input.end;
@@ -176,8 +176,8 @@ void put_text(ByteOutput& output, const void* bytes, std::size_t count)
     while (count > 0) {
         const void* found = std::memchr(from, text::line_feed, count);
         const std::size_t before = found != nullptr
-                                       ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from)
-                                       : count;
+            ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from)
+            : count;
         put_bytes(output, from, before);
         if (found == nullptr)
             return;

@@ -20,7 +20,7 @@ struct ByteInput {
     bool at_end = false;       // the input has ended (or failed); reads stay ended
     bool console = false;      // typed at a Windows console, where 0x1A is the end-of-input key
     unsigned char previous = text::line_feed;  // the byte before buffer[0]; the input starts a line
-    int error = 0;             // errno of a failed read, 0 if none
+    int error = 0;                             // errno of a failed read, 0 if none
     unsigned char buffer[stream_buffer_size];
 };
 

@@ -37,9 +37,9 @@ struct VendorTable {
     unsigned byte_default = 0;
     unsigned unicode_default = 0;
     std::vector<std::pair<unsigned, unsigned>> lead_ranges;
-    std::vector<int> singles = std::vector<int>(0x100, unmapped);   // byte -> unit
-    std::vector<int> pairs = std::vector<int>(0x10000, unmapped);   // lead << 8 | trail -> unit
-    std::vector<int> wide = std::vector<int>(0x10000, unmapped);    // unit -> bytes as one number
+    std::vector<int> singles = std::vector<int>(0x100, unmapped);  // byte -> unit
+    std::vector<int> pairs = std::vector<int>(0x10000, unmapped);  // lead << 8 | trail -> unit
+    std::vector<int> wide = std::vector<int>(0x10000, unmapped);   // unit -> bytes as one number
 
     bool is_lead(unsigned byte) const
     {
@@ -237,8 +237,8 @@ std::string bytes_of(unsigned code)
 std::u16string decode(unsigned code_page, const std::string& bytes)
 {
     char16_t output[8] = {};
-    const int written = multi_byte_to_wide_char(code_page, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                                output, 8);
+    const int written =
+        multi_byte_to_wide_char(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), output, 8);
     return std::u16string(output, written > 0 ? static_cast<std::size_t>(written) : 0);
 }
 
@@ -253,7 +253,11 @@ std::string encode(unsigned code_page, char16_t unit)
 // that a broken table does not bury the report.
 class Mismatches {
 public:
-    Mismatches(unsigned code_page, std::string walk) : code_page_(code_page), walk_(std::move(walk)) {}
+    Mismatches(unsigned code_page, std::string walk)
+        : code_page_(code_page)
+        , walk_(std::move(walk))
+    {
+    }
 
     // Returns false when the walk should stop.
     bool add(const std::string& message)
@@ -329,7 +333,8 @@ TEST_P(VendorTableWalk, DefaultsAndLeadBytesAreTheVendors)
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
         const bool lead = table().lead_span[byte] != 0;
         if (lead != vendor_.is_lead(byte) &&
-            !mismatches.add("byte " + hex(byte, 2) + (lead ? " is" : " is not") + " a lead byte in the table"))
+            !mismatches.add(
+                "byte " + hex(byte, 2) + (lead ? " is" : " is not") + " a lead byte in the table"))
             return;
     }
 }
@@ -341,13 +346,14 @@ TEST_P(VendorTableWalk, EverySingleByteDecodesToTheVendorsCharacter)
         if (vendor_.is_lead(byte))
             continue;
         const int mapped = vendor_.singles[byte];
-        const std::u16string expected(
-            1, static_cast<char16_t>(mapped == unmapped ? vendor_.unicode_default : static_cast<unsigned>(mapped)));
+        const std::u16string expected(1,
+            static_cast<char16_t>(
+                mapped == unmapped ? vendor_.unicode_default : static_cast<unsigned>(mapped)));
         const std::string input(1, static_cast<char>(byte));
         const std::u16string actual = decode(code_page(), input);
         if (actual != expected &&
             !mismatches.add("bytes " + hex_bytes(input) + ": expected " + hex_units(expected) + ", got " +
-                            hex_units(actual)))
+                hex_units(actual)))
             return;
     }
 }
@@ -359,14 +365,14 @@ TEST_P(VendorTableWalk, EveryPairDecodesToTheVendorsCharacterOrTheDefault)
         for (unsigned lead = first; lead <= last; ++lead) {
             for (unsigned trail = 0x01; trail <= 0xFF; ++trail) {
                 const int mapped = vendor_.pairs[lead << 8 | trail];
-                const std::u16string expected(1, static_cast<char16_t>(mapped == unmapped
-                                                                           ? vendor_.unicode_default
-                                                                           : static_cast<unsigned>(mapped)));
+                const std::u16string expected(1,
+                    static_cast<char16_t>(
+                        mapped == unmapped ? vendor_.unicode_default : static_cast<unsigned>(mapped)));
                 const std::string input{static_cast<char>(lead), static_cast<char>(trail)};
                 const std::u16string actual = decode(code_page(), input);
                 if (actual != expected &&
                     !mismatches.add("bytes " + hex_bytes(input) + (mapped == unmapped ? " (undefined)" : "") +
-                                    ": expected " + hex_units(expected) + ", got " + hex_units(actual)))
+                        ": expected " + hex_units(expected) + ", got " + hex_units(actual)))
                     return;
             }
         }
@@ -383,7 +389,7 @@ TEST_P(VendorTableWalk, EveryUnitEncodesToTheVendorsBytesOrTheDefaultByte)
         const std::string actual = encode(code_page(), static_cast<char16_t>(unit));
         if (actual != expected &&
             !mismatches.add("unit U+" + hex(unit, 4) + (mapped == unmapped ? " (unmapped)" : "") +
-                            ": expected bytes " + hex_bytes(expected) + ", got " + hex_bytes(actual)))
+                ": expected bytes " + hex_bytes(expected) + ", got " + hex_bytes(actual)))
             return;
     }
 }
@@ -394,9 +400,9 @@ std::string case_name(const ::testing::TestParamInfo<CodePageCase>& case_info)
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, VendorTableWalk,
-                         ::testing::Values(CodePageCase{932, "bestfit932.txt", &table_932},
-                                           CodePageCase{949, "bestfit949.txt", &table_949}),
-                         case_name);
+    ::testing::Values(
+        CodePageCase{932, "bestfit932.txt", &table_932}, CodePageCase{949, "bestfit949.txt", &table_949}),
+    case_name);
 
 }  // namespace
 }  // namespace bitext

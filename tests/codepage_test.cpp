@@ -57,8 +57,8 @@ std::string hex16(const std::u16string& text)
     return out.empty() ? "(empty)" : out;
 }
 
-#define EXPECT_UNITS(expected, actual)                                                   \
-    EXPECT_EQ(expected, actual) << "expected: " << ::bitext::hex16(expected) << "\n"   \
+#define EXPECT_UNITS(expected, actual)                                                                       \
+    EXPECT_EQ(expected, actual) << "expected: " << ::bitext::hex16(expected) << "\n"                         \
                                 << "actual:   " << ::bitext::hex16(actual)
 
 // The length argument for `input`: its size, or -1 to run to its NUL
@@ -192,7 +192,7 @@ TEST(CodepageContract, UnsupportedCodePagesGiveZeroAndWriteNothing)
     const std::string narrow = "AB";
     const std::u16string wide = u"AB";
     for (unsigned code_page : {0u, 1u, 2u, 3u, 42u, 437u, 850u, 936u, 950u, 1200u, 1201u, 1252u, 20932u,
-                               51949u, 65000u, 65002u, 0xFFFFFFFFu}) {
+             51949u, 65000u, 65002u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(code_page);
         EXPECT_EQ(multi_byte_to_wide_char(code_page, 0, narrow.c_str(), to_nul, nullptr, 0), 0);
         EXPECT_EQ(wide_char_to_multi_byte(code_page, 0, wide.c_str(), to_nul, nullptr, 0), 0);
@@ -211,15 +211,17 @@ TEST(CodepageContract, NonZeroFlagsGiveZeroAndWriteNothing)
     const std::u16string wide = u"AB";
     for (unsigned code_page : {cp932, cp949, utf8}) {
         for (unsigned flags : {0x1u, 0x2u, 0x4u, 0x8u, 0x80u, 0x200u, 0x400u, 0x800u, 0x80000000u}) {
-            SCOPED_TRACE(::testing::Message() << "code page " << code_page << ", flags 0x" << std::hex
-                                              << flags);
+            SCOPED_TRACE(
+                ::testing::Message() << "code page " << code_page << ", flags 0x" << std::hex << flags);
             EXPECT_EQ(multi_byte_to_wide_char(code_page, flags, narrow.c_str(), to_nul, nullptr, 0), 0);
             EXPECT_EQ(wide_char_to_multi_byte(code_page, flags, wide.c_str(), to_nul, nullptr, 0), 0);
             std::u16string wide_out(4, wide_sentinel);
-            EXPECT_EQ(multi_byte_to_wide_char(code_page, flags, narrow.c_str(), to_nul, wide_out.data(), 4), 0);
+            EXPECT_EQ(
+                multi_byte_to_wide_char(code_page, flags, narrow.c_str(), to_nul, wide_out.data(), 4), 0);
             EXPECT_UNITS(std::u16string(4, wide_sentinel), wide_out);
             std::string narrow_out(4, byte_sentinel);
-            EXPECT_EQ(wide_char_to_multi_byte(code_page, flags, wide.c_str(), to_nul, narrow_out.data(), 4), 0);
+            EXPECT_EQ(
+                wide_char_to_multi_byte(code_page, flags, wide.c_str(), to_nul, narrow_out.data(), 4), 0);
             EXPECT_BYTES(std::string(4, byte_sentinel), narrow_out);
         }
     }
@@ -353,14 +355,16 @@ TEST(CodepageDecode, LeadByteAndTrailByteMakeOneCharacter)
     const DecodeCase cases[] = {
         // Defined pairs.
         {"kanji", cp932, bytes({0x8C, 0xA9, 0x96, 0x7B}), false, u"見本"},
-        {"ideographic space and comma", cp932, bytes({0x81, 0x40, 0x81, 0x41}), false, units({0x3000, 0x3001})},
-        {"a trail byte that is also a lead byte", cp932, bytes({0x81, 0x81, 0x41}), false, units({0xFF1D, 0x41})},
+        {"ideographic space and comma", cp932, bytes({0x81, 0x40, 0x81, 0x41}), false,
+            units({0x3000, 0x3001})},
+        {"a trail byte that is also a lead byte", cp932, bytes({0x81, 0x81, 0x41}), false,
+            units({0xFF1D, 0x41})},
         {"the last pair of a lead byte", cp932, bytes({0x81, 0xFC}), false, units({0x25EF})},
         {"full-width digit", cp932, bytes({0x82, 0x4F}), false, units({0xFF10})},
         {"NEC special character", cp932, bytes({0x87, 0x40}), false, units({0x2460})},
         {"NEC row 13 duplicate of 81 E0", cp932, bytes({0x87, 0x90}), false, units({0x2252})},
         {"IBM extension and its NEC-selected twin", cp932, bytes({0xFA, 0x40, 0xEE, 0xEF}), false,
-         units({0x2170, 0x2170})},
+            units({0x2170, 0x2170})},
         {"NEC-selected IBM extension", cp932, bytes({0xED, 0x40}), false, units({0x7E8A})},
         {"user-defined area", cp932, bytes({0xF0, 0x40}), false, units({0xE000})},
         {"the last defined pair", cp932, bytes({0xFC, 0x4B}), false, units({0x9ED1})},
@@ -375,14 +379,15 @@ TEST(CodepageDecode, LeadByteAndTrailByteMakeOneCharacter)
         {"user-defined area", cp949, bytes({0xC9, 0xA1, 0xFE, 0xFE}), false, units({0xE000, 0xE0BB})},
         // Undefined pairs: the default character, and the trail byte is gone
         // even when it is ASCII.
-        {"trail byte below the range, a space", cp932, bytes({0x81, 0x20, 0x41}), false, units({0x30FB, 0x41})},
+        {"trail byte below the range, a space", cp932, bytes({0x81, 0x20, 0x41}), false,
+            units({0x30FB, 0x41})},
         {"trail byte a line feed", cp932, bytes({0x81, 0x0A}), false, units({0x30FB})},
         {"gap inside a lead byte's range", cp932, bytes({0x81, 0xAD}), false, units({0x30FB})},
         {"trail byte 0x7F", cp932, bytes({0x81, 0x7F}), false, units({0x30FB})},
         {"trail byte above the range", cp932, bytes({0x81, 0xFE}), false, units({0x30FB})},
         {"trail byte 0xFF", cp932, bytes({0x9F, 0xFF}), false, units({0x30FB})},
         {"a lead byte with no pairs defined", cp932, bytes({0x85, 0x40, 0xEB, 0x9F}), false,
-         units({0x30FB, 0x30FB})},
+            units({0x30FB, 0x30FB})},
         {"past the last defined pair", cp932, bytes({0xFC, 0x4C}), false, units({0x30FB})},
         {"trail byte below the range, a space", cp949, bytes({0x81, 0x20, 0x41}), false, units({0x3F, 0x41})},
         {"trail byte between ranges", cp949, bytes({0x81, 0x5B}), false, units({0x3F})},
@@ -398,14 +403,15 @@ TEST(CodepageDecode, LeadByteWithoutTrailByteGivesTheDefault)
 {
     const DecodeCase cases[] = {
         {"before the NUL", cp932, bytes({0x81}), true, units({0x30FB, 0x0000})},
-        {"after a character, before the NUL", cp932, bytes({0x41, 0x8C}), true, units({0x41, 0x30FB, 0x0000})},
+        {"after a character, before the NUL", cp932, bytes({0x41, 0x8C}), true,
+            units({0x41, 0x30FB, 0x0000})},
         {"before a NUL inside an explicit length", cp932, bytes({0x81, 0x00, 0x41}), false,
-         units({0x30FB, 0x0000, 0x41})},
+            units({0x30FB, 0x0000, 0x41})},
         {"last byte of an explicit length", cp932, bytes({0x41, 0x81}), false, units({0x41, 0x30FB})},
         {"the whole explicit-length input", cp932, bytes({0xFC}), false, units({0x30FB})},
         {"before the NUL", cp949, bytes({0xB0}), true, units({0x3F, 0x0000})},
         {"before a NUL inside an explicit length", cp949, bytes({0xB0, 0x00, 0x41}), false,
-         units({0x3F, 0x0000, 0x41})},
+            units({0x3F, 0x0000, 0x41})},
         {"last byte of an explicit length", cp949, bytes({0x41, 0xFE}), false, units({0x41, 0x3F})},
     };
     for (const DecodeCase& c : cases)
@@ -427,15 +433,15 @@ TEST(CodepageDecode, EveryTwoByteInputKeepsTheRules)
                 const bool pair = is_lead_byte(code_page, first) && second != 0;
                 const int expected = pair ? 1 : 2;
                 bool fault = result != expected ||
-                             std::count(output, output + expected, char16_t{0xFFFD}) != 0 ||
-                             std::count(output + expected, output + 4, wide_sentinel) != 4 - expected;
+                    std::count(output, output + expected, char16_t{0xFFFD}) != 0 ||
+                    std::count(output + expected, output + 4, wide_sentinel) != 4 - expected;
                 if (!fault && is_lead_byte(code_page, first) && second == 0)
                     fault = output[0] != unicode_default(code_page) || output[1] != 0;
                 if (fault && faults.size() < 20) {
                     char line[96];
                     std::snprintf(line, sizeof line, "%02x %02x -> result %d: %04x %04x %04x", first, second,
-                                  result, static_cast<unsigned>(output[0]), static_cast<unsigned>(output[1]),
-                                  static_cast<unsigned>(output[2]));
+                        result, static_cast<unsigned>(output[0]), static_cast<unsigned>(output[1]),
+                        static_cast<unsigned>(output[2]));
                     faults.emplace_back(line);
                 }
             }
@@ -466,7 +472,7 @@ TEST(CodepageEncode, MappingFollowsTheVendorTable)
         {"ideographic space and comma", cp932, units({0x3000, 0x3001}), bytes({0x81, 0x40, 0x81, 0x41})},
         {"half-width katakana", cp932, units({0xFF61, 0xFF71, 0xFF9F}), "\xA1\xB1\xDF"},
         {"private-use units of the single bytes", cp932, units({0xF8F0, 0xF8F1, 0xF8F2, 0xF8F3}),
-         "\xA0\xFD\xFE\xFF"},
+            "\xA0\xFD\xFE\xFF"},
         {"user-defined area", cp932, units({0xE000}), bytes({0xF0, 0x40})},
         {"full-width tilde", cp932, units({0xFF5E}), bytes({0x81, 0x60})},
         {"best fit: yen sign", cp932, units({0x00A5}), "\x5C"},
@@ -484,8 +490,8 @@ TEST(CodepageEncode, MappingFollowsTheVendorTable)
         {"best fit: e acute", cp949, units({0x00E9}), "e"},
     };
     for (const EncodeCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.what << " (code page " << c.code_page << "), input "
-                                          << hex16(c.input));
+        SCOPED_TRACE(
+            ::testing::Message() << c.what << " (code page " << c.code_page << "), input " << hex16(c.input));
         EXPECT_BYTES(c.expected, encode(c.code_page, c.input, length_of(c.input, false)));
     }
 }
@@ -530,8 +536,8 @@ TEST(CodepageEncode, UnmappedUnitsAndSurrogatesGiveQuestionMarks)
         {"a lone high surrogate at the end", cp949, units({0x41, 0xDBFF}), "A?"},
     };
     for (const EncodeCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.what << " (code page " << c.code_page << "), input "
-                                          << hex16(c.input));
+        SCOPED_TRACE(
+            ::testing::Message() << c.what << " (code page " << c.code_page << "), input " << hex16(c.input));
         EXPECT_BYTES(c.expected, encode(c.code_page, c.input, length_of(c.input, false)));
     }
 }
@@ -556,7 +562,8 @@ TEST(CodepageEncode, EveryUnitGivesOneWholeCharacter)
                 fault = is_lead_byte(code_page, first);
             else
                 fault = result != 2 || !is_lead_byte(code_page, first) || output[1] == 0;
-            fault = fault || std::count(output + std::max(result, 0), output + 4, byte_sentinel) != 4 - result;
+            fault =
+                fault || std::count(output + std::max(result, 0), output + 4, byte_sentinel) != 4 - result;
             if (!fault) {
                 char16_t back[4] = {};
                 fault = multi_byte_to_wide_char(code_page, 0, output, result, back, 4) != 1;
@@ -564,7 +571,7 @@ TEST(CodepageEncode, EveryUnitGivesOneWholeCharacter)
             if (fault && faults.size() < 20) {
                 char line[80];
                 std::snprintf(line, sizeof line, "U+%04X -> result %d: %02x %02x %02x", unit, result, first,
-                              static_cast<unsigned char>(output[1]), static_cast<unsigned char>(output[2]));
+                    static_cast<unsigned char>(output[1]), static_cast<unsigned char>(output[2]));
                 faults.emplace_back(line);
             }
         }
@@ -587,7 +594,10 @@ TEST(CodepageUtf8, WellFormedSequencesDecode)
         {"three bytes, lowest", utf8, "\xE0\xA0\x80", false, units({0x0800})},
         {"last before the surrogates", utf8, "\xED\x9F\xBF", false, units({0xD7FF})},
         {"first after the surrogates", utf8, "\xEE\x80\x80", false, units({0xE000})},
-        {"a byte order mark is kept", utf8, "\xEF\xBB\xBF" "a", false, units({0xFEFF, 0x61})},
+        {"a byte order mark is kept", utf8,
+            "\xEF\xBB\xBF"
+            "a",
+            false, units({0xFEFF, 0x61})},
         {"U+FFFD itself", utf8, "\xEF\xBF\xBD", false, units({0xFFFD})},
         {"three bytes, highest", utf8, "\xEF\xBF\xBF", false, units({0xFFFF})},
         {"four bytes, lowest", utf8, "\xF0\x90\x80\x80", false, units({0xD800, 0xDC00})},
@@ -603,32 +613,36 @@ TEST(CodepageUtf8, IllFormedSequencesGiveOneReplacementPerMaximalSubpart)
 {
     const DecodeCase cases[] = {
         {"the Unicode Standard's example", utf8,
-         bytes({0x61, 0xF1, 0x80, 0x80, 0xE1, 0x80, 0xC2, 0x62, 0x80, 0x63, 0x80, 0xBF, 0x64}), false,
-         units({0x61, 0xFFFD, 0xFFFD, 0xFFFD, 0x62, 0xFFFD, 0x63, 0xFFFD, 0xFFFD, 0x64})},
+            bytes({0x61, 0xF1, 0x80, 0x80, 0xE1, 0x80, 0xC2, 0x62, 0x80, 0x63, 0x80, 0xBF, 0x64}), false,
+            units({0x61, 0xFFFD, 0xFFFD, 0xFFFD, 0x62, 0xFFFD, 0x63, 0xFFFD, 0xFFFD, 0x64})},
         {"overlong two bytes", utf8, bytes({0xC0, 0xAF}), false, units({0xFFFD, 0xFFFD})},
         {"overlong two bytes, C1", utf8, bytes({0xC1, 0xBF}), false, units({0xFFFD, 0xFFFD})},
         {"overlong three bytes", utf8, bytes({0xE0, 0x80, 0xAF}), false, units({0xFFFD, 0xFFFD, 0xFFFD})},
-        {"overlong three bytes, highest", utf8, bytes({0xE0, 0x9F, 0xBF}), false, units({0xFFFD, 0xFFFD, 0xFFFD})},
+        {"overlong three bytes, highest", utf8, bytes({0xE0, 0x9F, 0xBF}), false,
+            units({0xFFFD, 0xFFFD, 0xFFFD})},
         {"overlong four bytes", utf8, bytes({0xF0, 0x8F, 0xBF, 0xBF}), false,
-         units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})},
+            units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})},
         {"high surrogate", utf8, bytes({0xED, 0xA0, 0x80}), false, units({0xFFFD, 0xFFFD, 0xFFFD})},
         {"low surrogate", utf8, bytes({0xED, 0xBF, 0xBF}), false, units({0xFFFD, 0xFFFD, 0xFFFD})},
         {"surrogate pair encoded as two sequences", utf8, bytes({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}), false,
-         std::u16string(6, char16_t{0xFFFD})},
-        {"above U+10FFFF", utf8, bytes({0xF4, 0x90, 0x80, 0x80}), false, units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})},
+            std::u16string(6, char16_t{0xFFFD})},
+        {"above U+10FFFF", utf8, bytes({0xF4, 0x90, 0x80, 0x80}), false,
+            units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})},
         {"F5", utf8, bytes({0xF5}), false, units({0xFFFD})},
         {"F5 with continuation bytes", utf8, bytes({0xF5, 0x80, 0x80, 0x80}), false,
-         units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})},
+            units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})},
         {"FE and FF", utf8, bytes({0xFE, 0xFF}), false, units({0xFFFD, 0xFFFD})},
         {"lone continuation byte", utf8, bytes({0x80}), false, units({0xFFFD})},
-        {"two continuation bytes", utf8, bytes({0x41, 0x80, 0xBF, 0x42}), false, units({0x41, 0xFFFD, 0xFFFD, 0x42})},
+        {"two continuation bytes", utf8, bytes({0x41, 0x80, 0xBF, 0x42}), false,
+            units({0x41, 0xFFFD, 0xFFFD, 0x42})},
         {"truncated at the end", utf8, bytes({0xE3, 0x81}), false, units({0xFFFD})},
         {"truncated two-byte at the end", utf8, bytes({0x41, 0xC3}), false, units({0x41, 0xFFFD})},
         {"truncated four-byte at the end", utf8, bytes({0xF0, 0x9F, 0x98}), false, units({0xFFFD})},
         {"truncated before ASCII", utf8, bytes({0xE3, 0x81, 0x41}), false, units({0xFFFD, 0x41})},
         {"truncated before another lead", utf8, bytes({0xE3, 0x81, 0xE3, 0x81, 0x82}), false,
-         units({0xFFFD, 0x3042})},
-        {"an explicit length cutting a character", utf8, "あい"s.substr(0, 5), false, units({0x3042, 0xFFFD})},
+            units({0xFFFD, 0x3042})},
+        {"an explicit length cutting a character", utf8, "あい"s.substr(0, 5), false,
+            units({0x3042, 0xFFFD})},
     };
     for (const DecodeCase& c : cases)
         check_decoding(c);
@@ -641,9 +655,9 @@ TEST(CodepageUtf8, TruncatedSequenceLeavesTheNul)
         {"four-byte before the NUL", utf8, bytes({0xF0, 0x9F, 0x98}), true, units({0xFFFD, 0x0000})},
         {"two-byte before the NUL", utf8, bytes({0x41, 0xC3}), true, units({0x41, 0xFFFD, 0x0000})},
         {"before a NUL inside an explicit length", utf8, bytes({0xE3, 0x81, 0x00, 0x41}), false,
-         units({0xFFFD, 0x0000, 0x41})},
+            units({0xFFFD, 0x0000, 0x41})},
         {"four-byte before a NUL inside an explicit length", utf8, bytes({0xF0, 0x00, 0x80, 0x80}), false,
-         units({0xFFFD, 0x0000, 0xFFFD, 0xFFFD})},
+            units({0xFFFD, 0x0000, 0xFFFD, 0xFFFD})},
     };
     for (const DecodeCase& c : cases)
         check_decoding(c);
@@ -665,17 +679,17 @@ TEST(CodepageUtf8, EncodingReplacesEachLoneSurrogate)
         {"U+FFFD itself", units({0xFFFD}), false, replacement},
         {"a valid pair", units({0xD83D, 0xDE00}), false, "\xF0\x9F\x98\x80"},
         {"lowest and highest pairs", units({0xD800, 0xDC00, 0xDBFF, 0xDFFF}), false,
-         "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
+            "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
         {"lone high", units({0xD800}), false, replacement},
         {"lone low", units({0xDC00}), false, replacement},
         {"high followed by non-low", units({0xD83D, 0x41}), false, replacement + "A"},
         {"high followed by high and low", units({0xD800, 0xD83D, 0xDE00}), false,
-         replacement + "\xF0\x9F\x98\x80"},
+            replacement + "\xF0\x9F\x98\x80"},
         {"low followed by high", units({0xDE00, 0xD83D}), false, replacement + replacement},
         {"high at the end", units({0x41, 0xDBFF}), false, "A" + replacement},
         {"high before the NUL", units({0xD83D}), true, replacement + "\0"s},
         {"high before a NUL inside an explicit length", units({0xD83D, 0x0000, 0xDE00}), false,
-         replacement + "\0"s + replacement},
+            replacement + "\0"s + replacement},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.what << ", input " << hex16(c.input));
@@ -702,8 +716,8 @@ struct OverflowCase {
     Input input;
     bool nul_ended;
     int capacity;
-    Output written;   // what the buffer must begin with
-    int result;       // 0, or the length of a conversion that just fits
+    Output written;  // what the buffer must begin with
+    int result;      // 0, or the length of a conversion that just fits
 };
 
 TEST(CodepageOverflow, DecodingKeepsWholeCharacters)
@@ -721,15 +735,19 @@ TEST(CodepageOverflow, DecodingKeepsWholeCharacters)
         {"no room for the NUL", cp949, bytes({0xB0, 0xDF}), true, 1, u"견", 0},
         {"pair straddles the end", utf8, "a\xF0\x9F\x98\x80", false, 2, u"a", 0},
         {"pair just fits", utf8, "a\xF0\x9F\x98\x80", false, 3, u"a😀", 3},
-        {"a pair refused, a later unit not taken", utf8, "\xF0\x9F\x98\x80" "b", false, 1, u"", 0},
+        {"a pair refused, a later unit not taken", utf8,
+            "\xF0\x9F\x98\x80"
+            "b",
+            false, 1, u"", 0},
         {"second kana does not fit", utf8, "あい", false, 1, u"あ", 0},
-        {"replacements count as characters", utf8, bytes({0x80, 0x80, 0x80}), false, 2, units({0xFFFD, 0xFFFD}), 0},
+        {"replacements count as characters", utf8, bytes({0x80, 0x80, 0x80}), false, 2,
+            units({0xFFFD, 0xFFFD}), 0},
         {"no room for the NUL", utf8, "a", true, 1, u"a", 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.what << " (code page " << c.code_page << ", capacity "
-                                          << c.capacity << ")\ninput:\n"
-                                          << hex_dump(c.input));
+        SCOPED_TRACE(::testing::Message()
+            << c.what << " (code page " << c.code_page << ", capacity " << c.capacity << ")\ninput:\n"
+            << hex_dump(c.input));
         const auto got = to_wide(c.code_page, c.input, length_of(c.input, c.nul_ended), c.capacity);
         EXPECT_EQ(got.result, c.result);
         EXPECT_UNITS(expected_buffer(c.written, got.buffer.size()), got.buffer);
@@ -779,12 +797,15 @@ TEST(CodepageRoundTrip, RealisticTextsComeBackUnchanged)
     };
     const Case cases[] = {
         {cp932, "日本語のテキスト、漢字とかなとｶﾀｶﾅ（ﾃｽﾄ）。",
-         from_hex("93 fa 96 7b 8c ea 82 cc 83 65 83 4c 83 58 83 67 81 41 8a bf 8e 9a 82 c6 82 a9 82 c8 82 c6 "
-                  "b6 c0 b6 c5 81 69 c3 bd c4 81 6a 81 42")},
+            from_hex(
+                "93 fa 96 7b 8c ea 82 cc 83 65 83 4c 83 58 83 67 81 41 8a bf 8e 9a 82 c6 82 a9 82 c8 82 c6 "
+                "b6 c0 b6 c5 81 69 c3 bd c4 81 6a 81 42")},
         {cp932, "見本№１２３ ABC～", from_hex("8c a9 96 7b 87 82 82 50 82 51 82 52 20 41 42 43 81 60")},
         {cp949, "한국어 텍스트: 똠방각하, 햏, 뷁!",
-         from_hex("c7 d1 b1 b9 be ee 20 c5 d8 bd ba c6 ae 3a 20 8c 63 b9 e6 b0 a2 c7 cf 2c 20 c1 64 2c 20 94 ee 21")},
-        {cp949, "견본 漢字 가나다 ㄱㄴ", from_hex("b0 df ba bb 20 f9 d3 ed ae 20 b0 a1 b3 aa b4 d9 20 a4 a1 a4 a4")},
+            from_hex("c7 d1 b1 b9 be ee 20 c5 d8 bd ba c6 ae 3a 20 8c 63 b9 e6 b0 a2 c7 cf 2c 20 c1 64 2c 20 "
+                     "94 ee 21")},
+        {cp949, "견본 漢字 가나다 ㄱㄴ",
+            from_hex("b0 df ba bb 20 f9 d3 ed ae 20 b0 a1 b3 aa b4 d9 20 a4 a1 a4 a4")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "code page " << c.code_page << ": " << c.text);

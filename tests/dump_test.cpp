@@ -50,7 +50,7 @@ struct DumpCase {
 };
 
 std::string with_fields(const RecordLayout& layout, unsigned char flag, const std::string& short_text,
-                        const std::string& long_text)
+    const std::string& long_text)
 {
     std::string record = empty_record(layout, flag);
     set_field(record, layout, FieldName::short_text, short_text);
@@ -60,58 +60,68 @@ std::string with_fields(const RecordLayout& layout, unsigned char flag, const st
 
 const DumpCase dump_cases[] = {
     {"empty input gives the byte-order mark alone", [](const RecordLayout&) { return std::string(); },
-     [](const RecordLayout&) { return bom; }},
+        [](const RecordLayout&) { return bom; }},
     {"a piece shorter than a record is dropped",
-     [](const RecordLayout& l) { return std::string(l.record_size - 1, 'x'); },
-     [](const RecordLayout&) { return bom; }},
+        [](const RecordLayout& l) { return std::string(l.record_size - 1, 'x'); },
+        [](const RecordLayout&) { return bom; }},
     {"whole records then a partial one",
-     [](const RecordLayout& l) { return empty_record(l) + empty_record(l, 1) + std::string(l.record_size - 5, 'x'); },
-     [](const RecordLayout&) { return bom + "|0|||||\r\n|1|||||\r\n"; }},
+        [](const RecordLayout& l) {
+            return empty_record(l) + empty_record(l, 1) + std::string(l.record_size - 5, 'x');
+        },
+        [](const RecordLayout&) { return bom + "|0|||||\r\n|1|||||\r\n"; }},
     {"flag values other than 0 show as 1",
-     [](const RecordLayout& l) {
-         std::string all;
-         for (int flag : {0x00, 0x01, 0x02, 0x30, 0xCF, 0xFF})
-             all += empty_record(l, static_cast<unsigned char>(flag));
-         return all;
-     },
-     [](const RecordLayout&) { return bom + "|0|||||\r\n|1|||||\r\n|1|||||\r\n|1|||||\r\n|1|||||\r\n|1|||||\r\n"; }},
+        [](const RecordLayout& l) {
+            std::string all;
+            for (int flag : {0x00, 0x01, 0x02, 0x30, 0xCF, 0xFF})
+                all += empty_record(l, static_cast<unsigned char>(flag));
+            return all;
+        },
+        [](const RecordLayout&) {
+            return bom + "|0|||||\r\n|1|||||\r\n|1|||||\r\n|1|||||\r\n|1|||||\r\n|1|||||\r\n";
+        }},
     {"short_text without NUL runs on into long_text",
-     [](const RecordLayout& l) { return with_fields(l, 0, "ABCDE", "xyz"); },
-     [](const RecordLayout&) { return bom + "|0|||ABCDExyz|xyz|\r\n"; }},
+        [](const RecordLayout& l) { return with_fields(l, 0, "ABCDE", "xyz"); },
+        [](const RecordLayout&) { return bom + "|0|||ABCDExyz|xyz|\r\n"; }},
     {"long_text without NUL stops at the record end",
-     [](const RecordLayout& l) { return with_fields(l, 0, "s", std::string(80, 'L')); },
-     [](const RecordLayout& l) {
-         return bom + "|0|||s|" + std::string(field_named(l, FieldName::long_text).width, 'L') + "|\r\n";
-     }},
+        [](const RecordLayout& l) { return with_fields(l, 0, "s", std::string(80, 'L')); },
+        [](const RecordLayout& l) {
+            return bom + "|0|||s|" + std::string(field_named(l, FieldName::long_text).width, 'L') + "|\r\n";
+        }},
     {"LF and CR LF in raw fields",
-     [](const RecordLayout& l) { return with_fields(l, 1, "a\nb", "c\r\nd\re"); },
-     [](const RecordLayout&) { return bom + "|1|||a\r\nb|c\r\r\nd\re|\r\n"; }},
+        [](const RecordLayout& l) { return with_fields(l, 1, "a\nb", "c\r\nd\re"); },
+        [](const RecordLayout&) { return bom + "|1|||a\r\nb|c\r\r\nd\re|\r\n"; }},
     {"separator, percent and 0x1A in raw fields are written unchanged",
-     [](const RecordLayout& l) {
-         return with_fields(l, 1, "a|b", "%s%n%%" + bytes({0x1A}) + "z") + empty_record(l, 1);
-     },
-     [](const RecordLayout&) { return bom + "|1|||a|b|%s%n%%" + bytes({0x1A}) + "z|\r\n|1|||||\r\n"; }},
+        [](const RecordLayout& l) {
+            return with_fields(l, 1, "a|b", "%s%n%%" + bytes({0x1A}) + "z") + empty_record(l, 1);
+        },
+        [](const RecordLayout&) { return bom + "|1|||a|b|%s%n%%" + bytes({0x1A}) + "z|\r\n|1|||||\r\n"; }},
     {"bytes that are not UTF-8 in raw fields are copied",
-     [](const RecordLayout& l) { return with_fields(l, 0, bytes({0x80, 0xFF}), bytes({0xC3})); },
-     [](const RecordLayout&) { return bom + "|0|||" + bytes({0x80, 0xFF}) + "|" + bytes({0xC3}) + "|\r\n"; }},
+        [](const RecordLayout& l) {
+            return with_fields(l, 0, bytes({0x80, 0xFF}), bytes({0xC3}));
+        },
+        [](const RecordLayout&) {
+            return bom + "|0|||" + bytes({0x80, 0xFF}) + "|" + bytes({0xC3}) + "|\r\n";
+        }},
     {"a language text without NUL runs on and is decoded whole in its own code page",
-     [](const RecordLayout& l) {
-         std::string record = empty_record(l, 1);
-         const FieldSpec& first = l.fields[1];
-         record.replace(first.offset, first.width, std::string(first.width, 'a'));
-         set_field(record, l, l.fields[2].name, "bc");
-         return record;
-     },
-     [](const RecordLayout& l) { return bom + "|1|" + std::string(l.fields[1].width, 'a') + "bc|bc|||\r\n"; }},
+        [](const RecordLayout& l) {
+            std::string record = empty_record(l, 1);
+            const FieldSpec& first = l.fields[1];
+            record.replace(first.offset, first.width, std::string(first.width, 'a'));
+            set_field(record, l, l.fields[2].name, "bc");
+            return record;
+        },
+        [](const RecordLayout& l) {
+            return bom + "|1|" + std::string(l.fields[1].width, 'a') + "bc|bc|||\r\n";
+        }},
     {"LF in a language text goes out as CR LF",
-     [](const RecordLayout& l) {
-         std::string record = empty_record(l, 1);
-         set_field(record, l, FieldName::ja_text, "a\nb");
-         return record;
-     },
-     [](const RecordLayout& l) {
-         return bom + (l.fields[1].name == FieldName::ja_text ? "|1|a\r\nb||||\r\n" : "|1||a\r\nb|||\r\n");
-     }},
+        [](const RecordLayout& l) {
+            std::string record = empty_record(l, 1);
+            set_field(record, l, FieldName::ja_text, "a\nb");
+            return record;
+        },
+        [](const RecordLayout& l) {
+            return bom + (l.fields[1].name == FieldName::ja_text ? "|1|a\r\nb||||\r\n" : "|1||a\r\nb|||\r\n");
+        }},
 };
 
 TEST(Dump, EdgeCasesForBothLayouts)
@@ -228,7 +238,8 @@ TEST(Dump, BundledSamplesDumpToTheirTexts)
         {"1", "ひらがなとカタカナ", "햏 뷁 쌰", "H2", "100% kana"},
         {"1", "①番線に電車が来ます", "1번 승강장", "T01", "platform announcement"},
         {"0", "", "", "", ""},
-        {"1", "日本語：全角　空白", "한국어: 전각 공백", "ABCDE", "long raw field, filled to its very last byte with no NUL after it, in both layouts"},
+        {"1", "日本語：全角　空白", "한국어: 전각 공백", "ABCDE",
+            "long raw field, filled to its very last byte with no NUL after it, in both layouts"},
     };
     for (const Tool& tool : {dump110, dump170}) {
         SCOPED_TRACE(tool.path);
@@ -238,12 +249,13 @@ TEST(Dump, BundledSamplesDumpToTheirTexts)
         for (const Line& line : lines) {
             const std::string long_text = std::string(line.long_text).substr(0, long_width);
             // A short_text that fills its field runs on into long_text.
-            const std::string short_text = std::string(line.short_text) + (std::string(line.short_text).size() == 5 ? long_text : "");
+            const std::string short_text =
+                std::string(line.short_text) + (std::string(line.short_text).size() == 5 ? long_text : "");
             expected += std::string("|") + line.flag + "|" + (korean_first ? line.ko : line.ja) + "|" +
-                        (korean_first ? line.ja : line.ko) + "|" + short_text + "|" + long_text + "|\r\n";
+                (korean_first ? line.ja : line.ko) + "|" + short_text + "|" + long_text + "|\r\n";
         }
-        const std::string sample = std::string(BITEXT_EXAMPLES_DIR) + "/sample" +
-                                   std::to_string(tool.layout->record_size) + ".bin";
+        const std::string sample =
+            std::string(BITEXT_EXAMPLES_DIR) + "/sample" + std::to_string(tool.layout->record_size) + ".bin";
         EXPECT_BYTES(expected, dump(tool, testing::read_file(sample)));
     }
 }
@@ -256,7 +268,8 @@ TEST(Dump, SamplesAreWhatTheGeneratorWrites)
     ASSERT_EQ(run_tool(BITEXT_MAKE_SAMPLES, "", options).status, 0);
     for (const char* name : {"/sample110.bin", "/sample170.bin"}) {
         SCOPED_TRACE(name);
-        EXPECT_BYTES(testing::read_file(BITEXT_EXAMPLES_DIR + std::string(name)), testing::read_file(folder + name));
+        EXPECT_BYTES(
+            testing::read_file(BITEXT_EXAMPLES_DIR + std::string(name)), testing::read_file(folder + name));
     }
 }
 

@@ -12,8 +12,8 @@ using testing::bytes;
 
 std::string text_of(const RecordLayout& layout, const std::string& record, FieldName name)
 {
-    const ByteView view = field_text(layout, {reinterpret_cast<const unsigned char*>(record.data()), record.size()},
-                                     field_named(layout, name));
+    const ByteView view = field_text(layout,
+        {reinterpret_cast<const unsigned char*>(record.data()), record.size()}, field_named(layout, name));
     return {reinterpret_cast<const char*>(view.data()), view.size()};
 }
 
@@ -49,13 +49,13 @@ TEST(Layouts, FieldTextStopsAtTheFirstNulOrRunsOnToTheRecordEnd)
         {"text then NUL", &Layout110, FieldName::short_text, bytes({'A', '0', '1', 0, 'x'}), "A01"},
         {"bytes after the NUL are ignored", &Layout110, FieldName::ko_text, bytes({'k', 0, 'z', 'z'}), "k"},
         {"short_text without NUL runs into long_text", &Layout110, FieldName::short_text,
-         "ABCDE" + std::string("tail") + bytes({0}), "ABCDEtail"},
-        {"long_text without NUL ends at the record end (110)", &Layout110, FieldName::long_text, full_long_110,
-         full_long_110},
-        {"long_text without NUL ends at the record end (170)", &Layout170, FieldName::long_text, full_long_170,
-         full_long_170},
+            "ABCDE" + std::string("tail") + bytes({0}), "ABCDEtail"},
+        {"long_text without NUL ends at the record end (110)", &Layout110, FieldName::long_text,
+            full_long_110, full_long_110},
+        {"long_text without NUL ends at the record end (170)", &Layout170, FieldName::long_text,
+            full_long_170, full_long_170},
         {"no NUL after the flag: bytes 1 to 109", &Layout110, FieldName::ja_text, std::string(109, '\x81'),
-         std::string(109, '\x81')},
+            std::string(109, '\x81')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

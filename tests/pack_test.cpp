@@ -41,9 +41,12 @@ std::string repeat(const std::string& piece, std::size_t count)
 // layout's first and second language fields are in their code pages.
 struct Fields {
     Fields(int flag_value = 0, std::string first_value = "", std::string second_value = "",
-           std::string short_value = "", std::string long_value = "")
-        : flag(flag_value), first(std::move(first_value)), second(std::move(second_value)),
-          short_text(std::move(short_value)), long_text(std::move(long_value))
+        std::string short_value = "", std::string long_value = "")
+        : flag(flag_value)
+        , first(std::move(first_value))
+        , second(std::move(second_value))
+        , short_text(std::move(short_value))
+        , long_text(std::move(long_value))
     {
     }
     int flag;
@@ -74,8 +77,10 @@ const std::string nihongo_932 = bytes({0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA});
 const std::string hangugeo_utf8 = "한국어";
 const std::string hangugeo_949 = bytes({0xC7, 0xD1, 0xB1, 0xB9, 0xBE, 0xEE});
 
-const ColumnTexts columns110{&pack110, nihongo_utf8, nihongo_932, hangugeo_utf8, hangugeo_949, "見", bytes({0x8C, 0xA9})};
-const ColumnTexts columns170{&pack170, hangugeo_utf8, hangugeo_949, nihongo_utf8, nihongo_932, "한", bytes({0xC7, 0xD1})};
+const ColumnTexts columns110{
+    &pack110, nihongo_utf8, nihongo_932, hangugeo_utf8, hangugeo_949, "見", bytes({0x8C, 0xA9})};
+const ColumnTexts columns170{
+    &pack170, hangugeo_utf8, hangugeo_949, nihongo_utf8, nihongo_932, "한", bytes({0xC7, 0xD1})};
 
 struct PackCase {
     const char* what;
@@ -99,45 +104,48 @@ std::vector<PackCase> pack_cases(const ColumnTexts& t)
         {"a well-formed line", bom + words + "\r\n", {words_record}},
         {"no byte-order mark, LF line ends", words + "\n" + next, {words_record, next_record}},
         {"CR line ends, no line end, blank lines and stray text between lines",
-         "|1|a|b|c|d|\r|1|a|b|c|d||1|a|b|c|d|\r\n\r\n  junk \n|1|a|b|c|d|", {abcd, abcd, abcd, abcd}},
+            "|1|a|b|c|d|\r|1|a|b|c|d||1|a|b|c|d|\r\n\r\n  junk \n|1|a|b|c|d|", {abcd, abcd, abcd, abcd}},
         {"flag characters", "|0|||||\n|1|||||\n|7|||||\n|A|||||\n| |||||\n", {{0}, {1}, {7}, {0x11}, {0xF0}}},
         {"an empty flag column gives 0 and keeps the line in step", "||a|b|c|d|\n" + next,
-         {{0, "a", "b", "c", "d"}, next_record}},
+            {{0, "a", "b", "c", "d"}, next_record}},
         {"extra flag characters are passed over", "|10|a|b|c|d|\n" + next, {abcd, next_record}},
         {"a text one byte too long keeps its whole characters within the field",
-         "|1|A" + repeat(t.wide_utf8, room / 2) + "|b|s|l|\n" + next,
-         {{1, "A" + repeat(t.wide_bytes, room / 2 - 1), "b", "s", "l"}, next_record}},
+            "|1|A" + repeat(t.wide_utf8, room / 2) + "|b|s|l|\n" + next,
+            {{1, "A" + repeat(t.wide_bytes, room / 2 - 1), "b", "s", "l"}, next_record}},
         {"a language column far beyond 128 bytes is read whole",
-         "|1|" + repeat(t.wide_utf8, 200) + "|b|c|d|\n" + next, {{1, repeat(t.wide_bytes, room / 2), "b", "c", "d"}, next_record}},
+            "|1|" + repeat(t.wide_utf8, 200) + "|b|c|d|\n" + next,
+            {{1, repeat(t.wide_bytes, room / 2), "b", "c", "d"}, next_record}},
         {"a long column of supplementary characters, one '?' per surrogate",
-         "|1|" + repeat("😀", 100) + "|b|c|d|\n" + next, {{1, std::string(room, '?'), "b", "c", "d"}, next_record}},
+            "|1|" + repeat("😀", 100) + "|b|c|d|\n" + next,
+            {{1, std::string(room, '?'), "b", "c", "d"}, next_record}},
         {"a long column of ill-formed UTF-8, one '?' per maximal subpart",
-         "|1|" + repeat(bytes({0x80}), 300) + "|" + repeat(bytes({0xE3, 0x81}), 2) + "|c|d|\n" + next,
-         {{1, std::string(room, '?'), "??", "c", "d"}, next_record}},
+            "|1|" + repeat(bytes({0x80}), 300) + "|" + repeat(bytes({0xE3, 0x81}), 2) + "|c|d|\n" + next,
+            {{1, std::string(room, '?'), "??", "c", "d"}, next_record}},
         {"a short_text column of exactly 5 bytes fills the field without NUL", "|1|||ABCDE|xyz|\n" + next,
-         {{1, "", "", "ABCDE", "xyz"}, next_record}},
+            {{1, "", "", "ABCDE", "xyz"}, next_record}},
         {"a short_text column longer than 5 bytes is cut and passed over", "|1|||ABCDEFGHxyz|xyz|\n" + next,
-         {{1, "", "", "ABCDE", "xyz"}, next_record}},
-        {"a long_text column of its width fills the field", "|1||||" + std::string(long_width, 'L') + "|\n" + next,
-         {{1, "", "", "", std::string(long_width, 'L')}, next_record}},
+            {{1, "", "", "ABCDE", "xyz"}, next_record}},
+        {"a long_text column of its width fills the field",
+            "|1||||" + std::string(long_width, 'L') + "|\n" + next,
+            {{1, "", "", "", std::string(long_width, 'L')}, next_record}},
         {"a long_text column beyond its width is cut and passed over",
-         "|1||||" + std::string(long_width, 'L') + "overflow|\n" + next,
-         {{1, "", "", "", std::string(long_width, 'L')}, next_record}},
+            "|1||||" + std::string(long_width, 'L') + "overflow|\n" + next,
+            {{1, "", "", "", std::string(long_width, 'L')}, next_record}},
         {"a 0 byte ends a language text; in a raw column it is stored",
-         "|1|a" + bytes({0}) + "b|c|x" + bytes({0}) + "y|" + bytes({0}) + "z|\n",
-         {{1, "a", "c", bytes({'x', 0, 'y'}), bytes({0, 'z'})}}},
+            "|1|a" + bytes({0}) + "b|c|x" + bytes({0}) + "y|" + bytes({0}) + "z|\n",
+            {{1, "a", "c", bytes({'x', 0, 'y'}), bytes({0, 'z'})}}},
         {"CR LF inside a raw column reads as LF, a lone CR stays", "|1|||a\r\nb|c\rd\r\r\ne|\r\n",
-         {{1, "", "", "a\nb", "c\rd\r\ne"}}},
+            {{1, "", "", "a\nb", "c\rd\r\ne"}}},
         {"a raw column may run over a line end", "|1|||ab\nc|x\ny|\n", {{1, "", "", "ab\nc", "x\ny"}}},
         {"0x1A is data and does not end the input",
-         "|1|||a" + bytes({0x1A}) + "b|" + bytes({0x1A}) + "|\n" + bytes({0x1A}) + next,
-         {{1, "", "", bytes({'a', 0x1A, 'b'}), bytes({0x1A})}, next_record}},
+            "|1|||a" + bytes({0x1A}) + "b|" + bytes({0x1A}) + "|\n" + bytes({0x1A}) + next,
+            {{1, "", "", bytes({'a', 0x1A, 'b'}), bytes({0x1A})}, next_record}},
         {"a line cut short in a column still makes a record", next + "|1|" + t.first_utf8 + "|c",
-         {next_record, {1, t.first_bytes, "c"}}},
+            {next_record, {1, t.first_bytes, "c"}}},
         {"a line cut short after its flag", "|1", {{1}}},
         {"a stray separator after the last line makes one more record", next + "|", {next_record, {0}}},
         {"a separator inside a value puts the reader out of step", "|1|a|b|c|d|e|\r\n|1|f|g|h|i|\r\n",
-         {abcd, {0xDA, "1", "f", "g", "h"}, {0xDA}}},
+            {abcd, {0xDA, "1", "f", "g", "h"}, {0xDA}}},
     };
 }
 
@@ -146,9 +154,9 @@ TEST(Pack, WorkedExampleInReverse)
     const std::string ja = bytes({0xE8, 0xA6, 0x8B, 0xE6, 0x9C, 0xAC});
     const std::string ko = bytes({0xEA, 0xB2, 0xAC, 0xEB, 0xB3, 0xB8});
     EXPECT_BYTES(testing::worked_example_record(Layout110),
-                 pack(pack110, bom + "|1|" + ja + "|" + ko + "|A01|Z99-abc|\r\n"));
+        pack(pack110, bom + "|1|" + ja + "|" + ko + "|A01|Z99-abc|\r\n"));
     EXPECT_BYTES(testing::worked_example_record(Layout170),
-                 pack(pack170, bom + "|1|" + ko + "|" + ja + "|A01|Z99-abc|\r\n"));
+        pack(pack170, bom + "|1|" + ko + "|" + ja + "|A01|Z99-abc|\r\n"));
 }
 
 TEST(Pack, CasesForBothLayouts)
@@ -170,7 +178,7 @@ TEST(Pack, LongHalfWidthKatakanaAndExtendedHangulFillTheWideFields)
     // 170-byte record's ja_text; 똠 (8C 63) lies outside KS X 1001.
     const std::string text = "|0|" + repeat("똠", 30) + "|" + repeat("ｶ", 50) + "|s|l|\n";
     EXPECT_BYTES(record(Layout170, {0, repeat(bytes({0x8C, 0x63}), 25), std::string(50, '\xB6'), "s", "l"}),
-                 pack(pack170, text));
+        pack(pack170, text));
 }
 
 TEST(Pack, CrLfSplitAcrossReadsIsStillOneLf)
@@ -209,7 +217,8 @@ TEST(Pack, ReportsWriteAndReadErrorsWithStatus1)
     directory.stdin_path = testing::temporary_folder();
     const Case cases[] = {
         {"full device", &pack110, full, "|1|a|b|c|d|\n", "pack110: write error: No space left on device\n"},
-        {"closed descriptor", &pack170, closed, "|1|a|b|c|d|\n", "pack170: write error: Bad file descriptor\n"},
+        {"closed descriptor", &pack170, closed, "|1|a|b|c|d|\n",
+            "pack170: write error: Bad file descriptor\n"},
         {"stdin is a directory", &pack170, directory, "", "pack170: read error: Is a directory\n"},
     };
     for (const Case& c : cases) {

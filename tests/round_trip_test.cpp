@@ -30,8 +30,8 @@ std::vector<std::string> round_trip_characters(unsigned code_page)
     auto try_bytes = [&](const std::string& candidate) {
         char16_t unit[2];
         char back[4];
-        const int units = multi_byte_to_wide_char(code_page, 0, candidate.data(), static_cast<int>(candidate.size()),
-                                                  unit, 2);
+        const int units = multi_byte_to_wide_char(
+            code_page, 0, candidate.data(), static_cast<int>(candidate.size()), unit, 2);
         if (units != 1 || unit[0] == u'|')
             return;
         const int length = wide_char_to_multi_byte(code_page, 0, unit, 1, back, 4);
@@ -48,7 +48,10 @@ std::vector<std::string> round_trip_characters(unsigned code_page)
 
 class RandomTable {
 public:
-    explicit RandomTable(unsigned seed) : random_(seed) {}
+    explicit RandomTable(unsigned seed)
+        : random_(seed)
+    {
+    }
 
     std::string record(const RecordLayout& layout)
     {
@@ -85,8 +88,9 @@ private:
         const std::vector<std::string>& pool = characters(field.code_page);
         std::string text;
         while (text.size() < target) {
-            const std::string next = katakana_run ? std::string(1, static_cast<char>(pick(0xA1, 0xDF)))
-                                                  : pool[static_cast<std::size_t>(pick(0, static_cast<int>(pool.size()) - 1))];
+            const std::string next = katakana_run
+                ? std::string(1, static_cast<char>(pick(0xA1, 0xDF)))
+                : pool[static_cast<std::size_t>(pick(0, static_cast<int>(pool.size()) - 1))];
             if (text.size() + next.size() > limit)
                 break;
             text += next;
@@ -97,7 +101,8 @@ private:
     // Any bytes but 0 and '|', of any length up to the whole field.
     std::string raw_text(const FieldSpec& field)
     {
-        const int length = pick(0, 3) == 0 ? static_cast<int>(field.width) : pick(0, static_cast<int>(field.width));
+        const int length =
+            pick(0, 3) == 0 ? static_cast<int>(field.width) : pick(0, static_cast<int>(field.width));
         std::string text;
         for (int i = 0; i < length; ++i) {
             int byte = pick(1, 255);
@@ -114,7 +119,7 @@ private:
 TEST(RoundTrip, RandomTablesComeBackByteForByte)
 {
     for (const Tools& tools : {Tools{BITEXT_DUMP110, BITEXT_PACK110, &Layout110},
-                               Tools{BITEXT_DUMP170, BITEXT_PACK170, &Layout170}}) {
+             Tools{BITEXT_DUMP170, BITEXT_PACK170, &Layout170}}) {
         SCOPED_TRACE(tools.dump);
         RandomTable table(20261222u + static_cast<unsigned>(tools.layout->record_size));
         std::vector<std::string> records;
@@ -130,11 +135,13 @@ TEST(RoundTrip, RandomTablesComeBackByteForByte)
         ASSERT_EQ(packed.output.size(), stream.size());
         int shown = 0;
         for (std::size_t i = 0; i < records.size() && shown < 5; ++i) {
-            const std::string back = packed.output.substr(i * tools.layout->record_size, tools.layout->record_size);
+            const std::string back =
+                packed.output.substr(i * tools.layout->record_size, tools.layout->record_size);
             if (back != records[i]) {
                 ++shown;
                 ADD_FAILURE() << "record " << i << " differs\nexpected:\n"
-                              << testing::hex_dump(records[i]) << "actual:\n" << testing::hex_dump(back);
+                              << testing::hex_dump(records[i]) << "actual:\n"
+                              << testing::hex_dump(back);
             }
         }
         const testing::ToolRun dumped_again = run_tool(tools.dump, packed.output);

@@ -25,7 +25,10 @@ struct Pipe {
         if (ends[0] >= 0)
             close(ends[0]);
     }
-    void write_piece(const std::string& piece) { ASSERT_EQ(write(ends[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size())); }
+    void write_piece(const std::string& piece)
+    {
+        ASSERT_EQ(write(ends[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    }
     void close_writer()
     {
         if (ends[1] >= 0)
@@ -77,7 +80,8 @@ TEST(Streams, RecordsArriveWholeAcrossShortReads)
     source.close_writer();
     const unsigned char* record = next_record(*input, 110);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record), 110), std::string(60, 'a') + std::string(50, 'b'));
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(record), 110), std::string(60, 'a') + std::string(50, 'b'));
     EXPECT_EQ(next_record(*input, 110), nullptr);  // 109 bytes make no record
     EXPECT_EQ(input->error, 0);
 }

@@ -76,9 +76,9 @@ ToolRun run_tool(const std::string& path, const std::string& input, const RunOpt
     close(out_pipe[1]);
     close(err_pipe[1]);
     // The test process must survive a tool that stops reading early.
-    struct sigaction ignore {};
+    struct sigaction ignore { };
     ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
+    struct sigaction previous { };
     sigaction(SIGPIPE, &ignore, &previous);
 
     int in_fd = options.stdin_path.empty() ? in_pipe[1] : -1;
@@ -112,8 +112,8 @@ ToolRun run_tool(const std::string& path, const std::string& input, const RunOpt
             if (fds[i].revents == 0)
                 continue;
             if (fds[i].fd == in_fd) {
-                const std::size_t piece = options.chunk == 0 ? input.size() - sent
-                                                             : std::min(options.chunk, input.size() - sent);
+                const std::size_t piece =
+                    options.chunk == 0 ? input.size() - sent : std::min(options.chunk, input.size() - sent);
                 const ssize_t wrote = write(in_fd, input.data() + sent, piece);
                 if (wrote > 0)
                     sent += static_cast<std::size_t>(wrote);
@@ -127,9 +127,10 @@ ToolRun run_tool(const std::string& path, const std::string& input, const RunOpt
                 char buffer[65536];
                 const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
                 if (got > 0)
-                    (fds[i].fd == out_fd ? run.output : run.error).append(buffer, static_cast<std::size_t>(got));
+                    (fds[i].fd == out_fd ? run.output : run.error)
+                        .append(buffer, static_cast<std::size_t>(got));
                 const bool enough = fds[i].fd == out_fd && options.output_limit != 0 &&
-                                    run.output.size() >= options.output_limit;
+                    run.output.size() >= options.output_limit;
                 if (enough || got == 0 || (got < 0 && errno != EINTR)) {
                     close(fds[i].fd);
                     (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
@@ -196,7 +197,8 @@ std::string empty_record(const RecordLayout& layout, unsigned char flag)
 void set_field(std::string& record, const RecordLayout& layout, FieldName name, const std::string& value)
 {
     const FieldSpec& field = field_named(layout, name);
-    record.replace(field.offset, std::min(value.size(), field.width), value, 0, std::min(value.size(), field.width));
+    record.replace(
+        field.offset, std::min(value.size(), field.width), value, 0, std::min(value.size(), field.width));
 }
 
 std::string worked_example_record(const RecordLayout& layout)

@@ -24,8 +24,8 @@ struct RunOptions {
 struct ToolRun {
     std::string output;
     std::string error;
-    int status = -1;      // exit status, or -1 when ended by a signal
-    int signal = 0;       // the signal that ended it, or 0
+    int status = -1;  // exit status, or -1 when ended by a signal
+    int signal = 0;   // the signal that ended it, or 0
 };
 
 ToolRun run_tool(const std::string& path, const std::string& input, const RunOptions& options = {});
@@ -68,9 +68,9 @@ std::string temporary_folder();
 }  // namespace bitext::testing
 
 // Compares two byte strings and shows both in hex when they differ.
-#define EXPECT_BYTES(expected, actual)                                                     \
-    EXPECT_EQ(expected, actual) << "expected:\n"                                           \
-                                << ::bitext::testing::hex_dump(expected) << "actual:\n"    \
+#define EXPECT_BYTES(expected, actual)                                                                       \
+    EXPECT_EQ(expected, actual) << "expected:\n"                                                             \
+                                << ::bitext::testing::hex_dump(expected) << "actual:\n"                      \
                                 << ::bitext::testing::hex_dump(actual)
 
 #endif

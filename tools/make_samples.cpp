@@ -34,7 +34,8 @@ constexpr SampleEntry sample_entries[] = {
     {1, "ひらがなとカタカナ", "햏 뷁 쌰", "H2", "100% kana"},
     {1, "①番線に電車が来ます", "1번 승강장", "T01", "platform announcement"},
     {0, "", "", "", ""},
-    {1, "日本語：全角　空白", "한국어: 전각 공백", "ABCDE", "long raw field, filled to its very last byte with no NUL after it, in both layouts"},
+    {1, "日本語：全角　空白", "한국어: 전각 공백", "ABCDE",
+        "long raw field, filled to its very last byte with no NUL after it, in both layouts"},
 };
 
 void fail(const char* message, const char* detail)
@@ -50,8 +51,8 @@ void encode_text(const char* utf8, const bitext::FieldSpec& field, unsigned char
     if (units == 0)
         fail("text too long", utf8);
     char* destination = reinterpret_cast<char*>(record + field.offset);
-    const int bytes = bitext::wide_char_to_multi_byte(field.code_page, 0, utf16, -1, destination,
-                                                      static_cast<int>(field.width));
+    const int bytes = bitext::wide_char_to_multi_byte(
+        field.code_page, 0, utf16, -1, destination, static_cast<int>(field.width));
     if (bytes == 0)
         fail("text does not fit its field", utf8);
 }
