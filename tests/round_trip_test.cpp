@@ -174,3 +174,87 @@ TEST(RoundTrip, LongestTextsOfEachKindComeBack)
 
 }  // namespace
 }  // namespace bitext
+
+namespace bitext {
+namespace {
+
+// Whether `field` ends in a NUL, holds only zero bytes after its text, and
+// its text ends on a character boundary of its code page.
+::testing::AssertionResult language_field_is_sound(const std::string& field, unsigned code_page)
+{
+    if (field.back() != '\0')
+        return ::testing::AssertionFailure() << "the last byte is not 0";
+    const std::size_t end = field.find('\0');
+    if (field.find_first_not_of('\0', end) != std::string::npos)
+        return ::testing::AssertionFailure() << "bytes after the text are not 0";
+    // A lead byte takes the next byte whatever it is, so a byte followed by
+    // '@' decodes to one character exactly when it is a lead byte.
+    for (std::size_t i = 0; i < end;) {
+        const char probe[2] = {field[i], '@'};
+        char16_t units[2];
+        const bool lead = multi_byte_to_wide_char(code_page, 0, probe, 2, units, 2) == 1;
+        if (lead && i + 1 >= end)
+            return ::testing::AssertionFailure() << "the text ends in half a character";
+        i += lead ? 2 : 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string random_text(std::mt19937& random, std::size_t length)
+{
+    // Mostly separators, line ends and UTF-8 pieces, so that every rule of
+    // the reader is exercised on ill-formed input.
+    static const std::vector<std::string> pieces = {"|", "|", "|", "\r", "\n", "\r\n", std::string(1, '\0'),
+        "\x1a", "a", "0", "1", "見", "똠", "ｶ", "😀", "\xe3\x81", "\x80", "\xff", "abcdefghijklmnopqrstuvwxyz",
+        "見本見本見本見本見本見本見本見本見本見本見本見本見本見本"};
+    std::string text;
+    while (text.size() < length)
+        text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+    return text;
+}
+
+TEST(RoundTrip, ArbitraryTextPacksIntoSoundRecords)
+{
+    std::mt19937 random(7);
+    for (const testing::Tool& tool : {testing::pack110, testing::pack170}) {
+        const RecordLayout& layout = *tool.layout;
+        for (int round = 0; round < 20; ++round) {
+            const testing::ToolRun run = run_tool(tool.path, random_text(random, 5000));
+            ASSERT_EQ(run.status, 0);
+            ASSERT_EQ(run.output.size() % layout.record_size, 0u);
+            for (std::size_t at = 0; at < run.output.size(); at += layout.record_size) {
+                for (const FieldSpec& field : layout.fields) {
+                    if (field.kind != FieldKind::code_page_text)
+                        continue;
+                    EXPECT_TRUE(language_field_is_sound(
+                        run.output.substr(at + field.offset, field.width), field.code_page))
+                        << tool.path << ", record at " << at << ":\n"
+                        << testing::hex_dump(run.output.substr(at, layout.record_size));
+                }
+            }
+        }
+    }
+}
+
+TEST(RoundTrip, ArbitraryRecordsDumpIntoCleanText)
+{
+    std::mt19937 random(11);
+    for (const testing::Tool& tool : {testing::dump110, testing::dump170}) {
+        std::string records;
+        for (std::size_t i = 0; i < 500 * tool.layout->record_size + 17; ++i)
+            records.push_back(static_cast<char>(std::uniform_int_distribution<int>(0, 9)(random) == 0
+                    ? 0
+                    : std::uniform_int_distribution<int>(0, 255)(random)));
+        const testing::ToolRun run = run_tool(tool.path, records);
+        ASSERT_EQ(run.status, 0);
+        ASSERT_EQ(run.output.compare(0, 3, testing::bom), 0);
+        EXPECT_EQ(run.output.find('\0'), std::string::npos) << tool.path << ": the text holds a NUL";
+        for (std::size_t lf = run.output.find('\n'); lf != std::string::npos;
+             lf = run.output.find('\n', lf + 1))
+            ASSERT_TRUE(lf > 0 && run.output[lf - 1] == '\r') << tool.path << ": an LF without CR at " << lf;
+        EXPECT_EQ(run.output.size() - run.output.rfind("|\r\n"), 3u) << "the text ends with a line end";
+    }
+}
+
+}  // namespace
+}  // namespace bitext
