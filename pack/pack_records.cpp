@@ -63,13 +63,15 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
     if (flag.input_ended)
         return;
     for (const FieldSpec& field : layout.fields) {
-        ColumnRead column{};
+        if (field.kind == FieldKind::flag_byte)
+            continue;  // read above
+        ColumnRead column;
         if (field.kind == FieldKind::code_page_text) {
             unsigned char utf8[text::language_column_keep];
             column = read_until_separator(input, utf8, sizeof utf8);
             encode_into_field(
                 language_text(utf8, column.kept), record + field.offset, field.width, field.code_page);
-        } else if (field.kind == FieldKind::raw_text) {
+        } else {
             column = read_until_separator(input, record + field.offset, field.width);
         }
         if (column.input_ended)
