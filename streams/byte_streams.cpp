@@ -4,8 +4,15 @@
 #include <cstring>
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -195,7 +202,9 @@ void prepare_standard_streams(ByteInput& input, ByteOutput& output)
 #ifdef _WIN32
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
-    input.console = _isatty(0) != 0;
+    // A console, not just any character device such as a serial port.
+    DWORD mode = 0;
+    input.console = GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(0)), &mode) != 0;
 #else
     input.console = false;  // the terminal itself handles its end-of-input key
 #endif

@@ -1,6 +1,7 @@
 // The buffered streams, in process, on pipes whose writes decide where each
 // read from the system ends.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <memory>
@@ -37,8 +38,11 @@ struct Pipe {
     }
 };
 
+// Reads that would wait fail at once (EAGAIN), so a reader that wants more
+// than the test has written fails the test instead of hanging it.
 std::unique_ptr<ByteInput> input_from(const Pipe& source, bool console = false)
 {
+    fcntl(source.ends[0], F_SETFL, fcntl(source.ends[0], F_GETFL) | O_NONBLOCK);
     auto input = std::make_unique<ByteInput>();
     input->fd = source.ends[0];
     input->console = console;

@@ -51,6 +51,10 @@ ToolRun run_tool(const std::string& path, const std::string& input, const RunOpt
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
         if (options.stdin_path.empty())
             dup2(in_pipe[0], 0);
         else

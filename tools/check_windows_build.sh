@@ -14,8 +14,11 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
-cmake -S "$root" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/tools/mingw-w64.cmake" \
-      -DBITEXT_BUILD_TESTS=OFF -DBITEXT_BUILD_BENCHMARKS=OFF -DBITEXT_WERROR=ON > "$work/configure.log"
+if ! cmake -S "$root" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/tools/mingw-w64.cmake" \
+        -DBITEXT_BUILD_TESTS=OFF -DBITEXT_BUILD_BENCHMARKS=OFF -DBITEXT_WERROR=ON > "$work/configure.log" 2>&1; then
+    cat "$work/configure.log" >&2
+    exit 1
+fi
 cmake --build "$windows" -j"$(nproc 2>/dev/null || echo 2)"
 
 # Records holding CR, LF, 0x1A, separators and bytes of every value.
@@ -34,7 +37,8 @@ for layout in 110 170; do
         "$wine" "$windows/dump$layout.exe" < "$table" > "$work/windows.txt"
         cmp "$work/native.txt" "$work/windows.txt"
         "$native/pack$layout" < "$work/native.txt" > "$work/native.bin"
-        "$wine" "$windows/pack$layout.exe" < "$work/native.txt" > "$work/windows.bin"
+        # Text through a pipe, records from a file: both kinds of input.
+        cat "$work/native.txt" | "$wine" "$windows/pack$layout.exe" > "$work/windows.bin"
         cmp "$work/native.bin" "$work/windows.bin"
     done
 done
