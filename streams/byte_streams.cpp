@@ -72,14 +72,12 @@ bool refill(ByteInput& input)
     if (input.at_end)
         return false;
     const std::size_t unread = input.end - input.position;
-    if (input.position > 0)
+    if (input.position > 0) {
         input.previous = input.buffer[input.position - 1];
-    if (unread > 0 && input.position > 0)
         std::memmove(input.buffer, input.buffer + input.position, unread);
+    }
     input.position = 0;
     input.end = unread;
-    if (input.end == sizeof input.buffer)
-        return true;  // full already: a read of 0 bytes would look like the end
     for (;;) {
         const long got = system_read(input.fd, input.buffer + input.end, sizeof input.buffer - input.end);
         if (got > 0) {

@@ -32,11 +32,11 @@ struct ByteOutput {
 };
 
 // Reads more input behind the unread bytes, which move to the front of the
-// buffer. Returns false, and reads nothing more ever, once the input has
-// ended or a read has failed.
+// buffer; they are always fewer than the buffer holds. Returns false, and reads nothing more ever, once the
+// input has ended or a read has failed.
 bool refill(ByteInput& input);
 
-// The next whole record of `size` bytes (at most stream_buffer_size), as a
+// The next whole record of `size` bytes (less than stream_buffer_size), as a
 // pointer into the input buffer that stays valid until the next read, or
 // nullptr at the end of the input. An incomplete last record is dropped.
 const unsigned char* next_record(ByteInput& input, std::size_t size);

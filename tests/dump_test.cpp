@@ -18,6 +18,7 @@ using testing::empty_record;
 using testing::run_tool;
 using testing::set_field;
 using testing::Tool;
+using testing::worked_example_record;
 
 std::string dump(const Tool& tool, const std::string& input, const testing::RunOptions& options = {})
 {
@@ -27,11 +28,6 @@ std::string dump(const Tool& tool, const std::string& input, const testing::RunO
     return run.output;
 }
 
-std::string example_record(const RecordLayout& layout)
-{
-    return testing::worked_example_record(layout);
-}
-
 TEST(Dump, WorkedExampleByteForByte)
 {
     const std::string ja = bytes({0xE8, 0xA6, 0x8B, 0xE6, 0x9C, 0xAC});
@@ -39,8 +35,8 @@ TEST(Dump, WorkedExampleByteForByte)
     const std::string line110 = "|1|" + ja + "|" + ko + "|A01|Z99-abc|\r\n";
     const std::string line170 = "|1|" + ko + "|" + ja + "|A01|Z99-abc|\r\n";
     ASSERT_EQ(line110.size(), 31u);
-    EXPECT_BYTES(bom + line110, dump(dump110, example_record(Layout110)));
-    EXPECT_BYTES(bom + line170, dump(dump170, example_record(Layout170)));
+    EXPECT_BYTES(bom + line110, dump(dump110, worked_example_record(Layout110)));
+    EXPECT_BYTES(bom + line170, dump(dump170, worked_example_record(Layout170)));
 }
 
 struct DumpCase {
@@ -154,7 +150,7 @@ TEST(Dump, InputInSmallPiecesGivesTheSameText)
         SCOPED_TRACE(tool.path);
         std::string input;
         for (int i = 0; i < 20; ++i)
-            input += example_record(*tool.layout);
+            input += worked_example_record(*tool.layout);
         input += "tail";
         const std::string whole = dump(tool, input);
         testing::RunOptions pieces;
@@ -168,7 +164,8 @@ TEST(Dump, ArgumentsAreIgnored)
 {
     testing::RunOptions options;
     options.arguments = {"--help", "-x", "%s"};
-    EXPECT_BYTES(dump(dump110, example_record(Layout110)), dump(dump110, example_record(Layout110), options));
+    EXPECT_BYTES(dump(dump110, worked_example_record(Layout110)),
+        dump(dump110, worked_example_record(Layout110), options));
 }
 
 TEST(Dump, ReportsAWriteErrorAndExitsWithStatus1)
@@ -188,7 +185,7 @@ TEST(Dump, ReportsAWriteErrorAndExitsWithStatus1)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const testing::ToolRun run = run_tool(BITEXT_DUMP110, example_record(Layout110), c.options);
+        const testing::ToolRun run = run_tool(BITEXT_DUMP110, worked_example_record(Layout110), c.options);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.error, c.message);
     }
@@ -212,7 +209,7 @@ TEST(Dump, ABrokenPipeEndsTheToolBySigpipeWithoutAMessage)
 {
     std::string input;
     for (int i = 0; i < 20000; ++i)
-        input += example_record(Layout110);
+        input += worked_example_record(Layout110);
     testing::RunOptions options;
     options.output_limit = 10;  // the reader goes away after 10 bytes
     const testing::ToolRun run = run_tool(dump110.path, input, options);
