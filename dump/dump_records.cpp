@@ -1,5 +1,7 @@
 #include "dump/dump_records.h"
 
+#include <cstring>
+
 #include "codepage/codepage.h"
 
 namespace bitext {
@@ -8,14 +10,19 @@ std::size_t decode_to_utf8(ByteView text, unsigned code_page, char* utf8)
 {
     if (text.empty())
         return 0;
+    // Both conversions run to the text's terminating NUL (length -1), which
+    // they convert too; the field text itself holds no NUL.
+    char terminated[max_record_size + 1];
+    std::memcpy(terminated, text.data(), text.size());
+    terminated[text.size()] = 0;
     char16_t utf16[max_decoded_units];
-    const int units = multi_byte_to_wide_char(code_page, 0, reinterpret_cast<const char*>(text.data()),
-        static_cast<int>(text.size()), utf16, static_cast<int>(max_decoded_units));
+    const int units =
+        multi_byte_to_wide_char(code_page, 0, terminated, -1, utf16, static_cast<int>(max_decoded_units));
     if (units <= 0)
         return 0;
     const int bytes =
-        wide_char_to_multi_byte(code_page_utf8, 0, utf16, units, utf8, static_cast<int>(max_decoded_bytes));
-    return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+        wide_char_to_multi_byte(code_page_utf8, 0, utf16, -1, utf8, static_cast<int>(max_decoded_bytes));
+    return bytes > 1 ? static_cast<std::size_t>(bytes - 1) : 0;
 }
 
 void dump_record(const RecordLayout& layout, ByteView record, ByteOutput& output)

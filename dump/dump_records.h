@@ -11,9 +11,9 @@ namespace bitext {
 
 // A code-page text of a record is at most max_record_size - 1 bytes, each
 // of which gives at most one UTF-16 unit, and each unit at most three bytes
-// of UTF-8.
+// of UTF-8; the terminating NUL adds one unit and one byte.
 inline constexpr std::size_t max_decoded_units = max_record_size;
-inline constexpr std::size_t max_decoded_bytes = 3 * max_record_size;
+inline constexpr std::size_t max_decoded_bytes = 3 * (max_record_size - 1) + 1;
 
 // Converts a field's code-page text to UTF-8 into `utf8`, which holds
 // max_decoded_bytes, and returns the length of the result (no NUL).

@@ -1,6 +1,7 @@
 #include "pack/pack_records.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "codepage/codepage.h"
 
@@ -30,16 +31,20 @@ void encode_into_field(ByteView utf8, unsigned char* field, std::size_t width, u
     std::memset(field, 0, width);
     if (utf8.empty() || width < 2)
         return;
+    // Both conversions run to the text's terminating NUL (length -1).
     const std::size_t length =
         utf8.size() < text::language_column_keep ? utf8.size() : text::language_column_keep;
-    char16_t utf16[text::language_column_keep];
-    const int units = multi_byte_to_wide_char(code_page_utf8, 0, reinterpret_cast<const char*>(utf8.data()),
-        static_cast<int>(length), utf16, static_cast<int>(text::language_column_keep));
+    char terminated[text::language_column_keep + 1];
+    std::memcpy(terminated, utf8.data(), length);
+    terminated[length] = 0;
+    char16_t utf16[text::language_column_keep + 1];
+    const int units =
+        multi_byte_to_wide_char(code_page_utf8, 0, terminated, -1, utf16, static_cast<int>(std::size(utf16)));
     // Room for width - 1 bytes: the conversion then keeps whole characters
     // only, and the final NUL never cuts a double-byte character in half.
     if (units > 0)
         (void)wide_char_to_multi_byte(
-            code_page, 0, utf16, units, reinterpret_cast<char*>(field), static_cast<int>(width - 1));
+            code_page, 0, utf16, -1, reinterpret_cast<char*>(field), static_cast<int>(width - 1));
     field[width - 1] = 0;
 }
 

@@ -1,4 +1,4 @@
-#include "codepage/codepage.h"
+#include "codepage/portable_codepage.h"
 
 #include <climits>
 #include <cstddef>
@@ -271,7 +271,7 @@ bool arguments_valid(
 
 }  // namespace
 
-int multi_byte_to_wide_char(unsigned code_page, unsigned flags, const char* input, int input_length,
+int portable_multi_byte_to_wide_char(unsigned code_page, unsigned flags, const char* input, int input_length,
     char16_t* output, int output_capacity)
 {
     if (!arguments_valid(code_page, flags, input, output, output_capacity))
@@ -288,8 +288,8 @@ int multi_byte_to_wide_char(unsigned code_page, unsigned flags, const char* inpu
     return sink.result();
 }
 
-int wide_char_to_multi_byte(unsigned code_page, unsigned flags, const char16_t* input, int input_length,
-    char* output, int output_capacity)
+int portable_wide_char_to_multi_byte(unsigned code_page, unsigned flags, const char16_t* input,
+    int input_length, char* output, int output_capacity)
 {
     if (!arguments_valid(code_page, flags, input, output, output_capacity))
         return 0;

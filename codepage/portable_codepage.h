@@ -1,0 +1,19 @@
+// The project's own conversion tables and rules, on every platform: the
+// functions of codepage.h, under their own names, so that a program can set
+// them beside the Windows conversion service and compare the two.
+#ifndef BITEXT_CODEPAGE_PORTABLE_CODEPAGE_H
+#define BITEXT_CODEPAGE_PORTABLE_CODEPAGE_H
+
+#include "codepage/codepage.h"
+
+namespace bitext {
+
+int portable_multi_byte_to_wide_char(unsigned code_page, unsigned flags, const char* input, int input_length,
+    char16_t* output, int output_capacity);
+
+int portable_wide_char_to_multi_byte(unsigned code_page, unsigned flags, const char16_t* input,
+    int input_length, char* output, int output_capacity);
+
+}  // namespace bitext
+
+#endif
