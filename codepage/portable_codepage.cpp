@@ -2,49 +2,63 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
 
 #include "codepage/code_page_table.h"
 
 namespace bitext {
 namespace {
 
-// Where converted characters go. With no room at all it only counts (a size
-// query); otherwise it takes whole characters while they fit and refuses the
-// first one that does not, after which it takes nothing more.
-template <typename Unit>
-struct Sink {
-    Unit* output;
-    long long capacity;
-    long long written = 0;
-    bool overflowed = false;
+// Where an input ends: after `length` units, or at its first NUL, which is
+// converted too (the length -1 of the calling contract).
+enum class Stop { at_length, after_nul };
 
-    bool counting() const { return capacity == 0; }
+// Each conversion below is built four times: for both ways of ending the
+// input, and for writing or only counting (a size query). It returns the
+// number of units written, or needed, or -1 when the output has no room
+// for the next whole character; the output then holds the characters that
+// fit.
+using Count = long long;
+constexpr Count no_room = -1;
 
-    bool put(const Unit* units, int count)
-    {
-        if (counting()) {
-            written += count;
-            return true;
-        }
-        if (overflowed || written + count > capacity) {
-            overflowed = true;
+template <Stop stop, bool counting, typename Unit>
+bool put_unit(Unit* output, std::size_t capacity, Count& written, Unit unit)
+{
+    if constexpr (!counting) {
+        if (static_cast<std::size_t>(written) == capacity)
             return false;
-        }
-        for (int i = 0; i < count; ++i)
-            output[written + i] = units[i];
-        written += count;
-        return true;
+        output[written] = unit;
     }
+    ++written;
+    return true;
+}
 
-    bool put(Unit unit) { return put(&unit, 1); }
-
-    int result() const
-    {
-        if (overflowed || written > INT_MAX)
-            return 0;
-        return static_cast<int>(written);
+template <Stop stop, bool counting, typename Unit>
+bool put_units(Unit* output, std::size_t capacity, Count& written, const Unit* units, int count)
+{
+    if constexpr (!counting) {
+        if (capacity - static_cast<std::size_t>(written) < static_cast<std::size_t>(count))
+            return false;
+        // A character is one to four units: stored one by one, not as a copy.
+        Unit* const to = output + written;
+        to[0] = units[0];
+        if (count > 1)
+            to[1] = units[1];
+        if (count > 2)
+            to[2] = units[2];
+        if (count > 3)
+            to[3] = units[3];
     }
-};
+    written += count;
+    return true;
+}
+
+template <Stop stop>
+bool input_left(std::size_t i, std::size_t length)
+{
+    return stop == Stop::after_nul || i < length;
+}
 
 const CodePageTable* double_byte_table(unsigned code_page)
 {
@@ -63,22 +77,6 @@ bool is_supported(unsigned code_page)
     return code_page == code_page_utf8 || double_byte_table(code_page) != nullptr;
 }
 
-// The number of units to convert: an explicit length, or for -1 the text up
-// to and including its first NUL. Returns -1 for a length that no call
-// accepts.
-template <typename Unit>
-long long input_units(const Unit* input, int input_length)
-{
-    if (input_length > 0)
-        return input_length;
-    if (input_length != -1)
-        return -1;
-    long long n = 0;
-    while (input[n] != 0)
-        ++n;
-    return n + 1;
-}
-
 // The entry for the low byte `low` in a span, or `fallback` outside it.
 template <typename Value>
 Value span_lookup(const CodeSpan& span, const Value* pool, unsigned low, Value fallback)
@@ -93,53 +91,67 @@ char16_t decode_pair(const CodePageTable& table, unsigned lead, unsigned trail)
     return span_lookup(span, table.pair_pool, trail, table.unicode_default);
 }
 
-void decode_double_byte(
-    const CodePageTable& table, const unsigned char* input, long long length, Sink<char16_t>& sink)
+// A lead byte takes the next byte into one character unless that byte is
+// the NUL or past the end: the lead byte alone then gives the default, and
+// the NUL, if there is one, is left to end the text.
+template <Stop stop, bool counting>
+Count decode_double_byte(const CodePageTable& table, const unsigned char* input, std::size_t length,
+    char16_t* output, std::size_t capacity)
 {
-    long long i = 0;
-    while (i < length) {
+    const CodePageTable local = table;  // not reloaded after each store
+    Count written = 0;
+    std::size_t i = 0;
+    while (input_left<stop>(i, length)) {
         const unsigned byte = input[i];
         char16_t unit;
-        if (table.lead_span[byte] == 0) {
-            unit = table.single_bytes[byte];
+        if (local.lead_span[byte] == 0) {
+            unit = local.single_bytes[byte];
             i += 1;
-        } else if (i + 1 < length && input[i + 1] != 0) {
-            unit = decode_pair(table, byte, input[i + 1]);
+        } else if (input_left<stop>(i + 1, length) && input[i + 1] != 0) {
+            unit = decode_pair(local, byte, input[i + 1]);
             i += 2;
         } else {
-            // A lead byte with nothing after it: the NUL, if there is one,
-            // is left to end the text.
-            unit = table.unicode_default;
+            unit = local.unicode_default;
             i += 1;
         }
-        if (!sink.put(unit))
-            return;
+        if (!put_unit<stop, counting>(output, capacity, written, unit))
+            return no_room;
+        if (stop == Stop::after_nul && byte == 0)
+            break;
     }
+    return written;
 }
 
-void encode_double_byte(const CodePageTable& table, const char16_t* input, long long length, Sink<char>& sink)
+template <Stop stop, bool counting>
+Count encode_double_byte(
+    const CodePageTable& table, const char16_t* input, std::size_t length, char* output, std::size_t capacity)
 {
-    for (long long i = 0; i < length; ++i) {
+    const CodePageTable local = table;  // not reloaded after each store
+    Count written = 0;
+    for (std::size_t i = 0; input_left<stop>(i, length); ++i) {
         const unsigned unit = input[i];
         const std::uint16_t code = span_lookup(
-            table.wide_spans[unit >> 8], table.wide_pool, unit & 0xFF, std::uint16_t{table.byte_default});
+            local.wide_spans[unit >> 8], local.wide_pool, unit & 0xFF, std::uint16_t{local.byte_default});
         bool taken;
         if (code <= 0xFF) {
-            taken = sink.put(static_cast<char>(code));
+            taken = put_unit<stop, counting>(output, capacity, written, static_cast<char>(code));
         } else {
             const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-            taken = sink.put(pair, 2);
+            taken = put_units<stop, counting>(output, capacity, written, pair, 2);
         }
         if (!taken)
-            return;
+            return no_room;
+        if (stop == Stop::after_nul && unit == 0)
+            break;
     }
+    return written;
 }
 
 constexpr char16_t replacement_character = 0xFFFD;
 
 bool in_range(unsigned byte, unsigned low, unsigned high)
 {
-    return byte >= low && byte <= high;
+    return byte - low <= high - low;
 }
 
 // The range that the second byte of a sequence must lie in, given its first
@@ -169,22 +181,23 @@ SequenceShape sequence_shape(unsigned lead)
     return {0, 0, 0};
 }
 
-// Decodes one character at input[i], or one maximal subpart of an
-// ill-formed sequence as U+FFFD. Sets `consumed` to the bytes taken.
-char32_t decode_utf8_character(const unsigned char* input, long long length, long long i, int& consumed)
+// Decodes the sequence that starts with the byte 0x80 or above at
+// input[i], or one maximal subpart of an ill-formed sequence as U+FFFD, and
+// sets `consumed` to the bytes taken. A NUL is never a continuation byte,
+// so a sequence never runs past the NUL that ends a text.
+template <Stop stop>
+char32_t decode_utf8_sequence(const unsigned char* input, std::size_t length, std::size_t i, int& consumed)
 {
     const unsigned lead = input[i];
     consumed = 1;
-    if (lead < 0x80)
-        return lead;
     const SequenceShape shape = sequence_shape(lead);
     if (shape.length == 0)
         return replacement_character;
     char32_t code_point = lead & (0xFFu >> (shape.length + 1));
     for (int k = 1; k < shape.length; ++k) {
-        if (i + k >= length)
+        if (!input_left<stop>(i + static_cast<std::size_t>(k), length))
             return replacement_character;
-        const unsigned byte = input[i + k];
+        const unsigned byte = input[i + static_cast<std::size_t>(k)];
         const unsigned low = k == 1 ? shape.second_low : 0x80;
         const unsigned high = k == 1 ? shape.second_high : 0xBF;
         if (!in_range(byte, low, high))
@@ -195,25 +208,65 @@ char32_t decode_utf8_character(const unsigned char* input, long long length, lon
     return code_point;
 }
 
-void decode_utf8(const unsigned char* input, long long length, Sink<char16_t>& sink)
+bool is_continuation(unsigned byte)
 {
-    long long i = 0;
-    while (i < length) {
-        int consumed;
-        const char32_t code_point = decode_utf8_character(input, length, i, consumed);
-        i += consumed;
+    return (byte & 0xC0) == 0x80;
+}
+
+// A well-formed sequence of two or three bytes at input[i] (the common
+// case), decoded at once; 0 bytes taken otherwise. The third byte is read
+// only after the second has been seen to be no NUL.
+template <Stop stop>
+int decode_short_sequence(const unsigned char* input, std::size_t length, std::size_t i, char32_t& code_point)
+{
+    const unsigned lead = input[i];
+    if (!input_left<stop>(i + 1, length) || !is_continuation(input[i + 1]))
+        return 0;
+    const unsigned second = input[i + 1];
+    if (in_range(lead, 0xC2, 0xDF)) {
+        code_point = ((lead & 0x1Fu) << 6) | (second & 0x3Fu);
+        return 2;
+    }
+    const bool plain_three = in_range(lead, 0xE1, 0xEC) || lead == 0xEE || lead == 0xEF;
+    if (!plain_three || !input_left<stop>(i + 2, length) || !is_continuation(input[i + 2]))
+        return 0;
+    code_point = ((lead & 0x0Fu) << 12) | ((second & 0x3Fu) << 6) | (input[i + 2] & 0x3Fu);
+    return 3;
+}
+
+template <Stop stop, bool counting>
+Count decode_utf8(const unsigned char* input, std::size_t length, char16_t* output, std::size_t capacity)
+{
+    Count written = 0;
+    std::size_t i = 0;
+    while (input_left<stop>(i, length)) {
+        const unsigned byte = input[i];
+        if (byte < 0x80) {
+            if (!put_unit<stop, counting>(output, capacity, written, static_cast<char16_t>(byte)))
+                return no_room;
+            ++i;
+            if (stop == Stop::after_nul && byte == 0)
+                break;
+            continue;
+        }
+        char32_t code_point;
+        int consumed = decode_short_sequence<stop>(input, length, i, code_point);
+        if (consumed == 0)
+            code_point = decode_utf8_sequence<stop>(input, length, i, consumed);
+        i += static_cast<std::size_t>(consumed);
         bool taken;
         if (code_point < 0x10000) {
-            taken = sink.put(static_cast<char16_t>(code_point));
+            taken = put_unit<stop, counting>(output, capacity, written, static_cast<char16_t>(code_point));
         } else {
             const char32_t offset = code_point - 0x10000;
             const char16_t pair[2] = {static_cast<char16_t>(0xD800 + (offset >> 10)),
                 static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
-            taken = sink.put(pair, 2);
+            taken = put_units<stop, counting>(output, capacity, written, pair, 2);
         }
         if (!taken)
-            return;
+            return no_room;
     }
+    return written;
 }
 
 bool is_high_surrogate(char32_t unit)
@@ -226,47 +279,91 @@ bool is_low_surrogate(char32_t unit)
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-void encode_utf8(const char16_t* input, long long length, Sink<char>& sink)
+// The UTF-8 form of a code point below 0x110000, written straight into
+// the output when it has room for it.
+template <bool counting>
+bool put_utf8(char* output, std::size_t capacity, Count& written, char32_t code_point)
 {
-    for (long long i = 0; i < length; ++i) {
-        char32_t code_point = input[i];
-        if (is_high_surrogate(code_point) && i + 1 < length && is_low_surrogate(input[i + 1])) {
-            code_point = 0x10000 + ((code_point - 0xD800) << 10) + (input[i + 1] - 0xDC00u);
-            ++i;
-        } else if (is_high_surrogate(code_point) || is_low_surrogate(code_point)) {
-            code_point = replacement_character;
+    const int count = code_point < 0x80 ? 1 : code_point < 0x800 ? 2 : code_point < 0x10000 ? 3 : 4;
+    if constexpr (!counting) {
+        if (capacity - static_cast<std::size_t>(written) < static_cast<std::size_t>(count))
+            return false;
+        char* const to = output + written;
+        switch (count) {
+        case 1:
+            to[0] = static_cast<char>(code_point);
+            break;
+        case 2:
+            to[0] = static_cast<char>(0xC0 | (code_point >> 6));
+            to[1] = static_cast<char>(0x80 | (code_point & 0x3F));
+            break;
+        case 3:
+            to[0] = static_cast<char>(0xE0 | (code_point >> 12));
+            to[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+            to[2] = static_cast<char>(0x80 | (code_point & 0x3F));
+            break;
+        default:
+            to[0] = static_cast<char>(0xF0 | (code_point >> 18));
+            to[1] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+            to[2] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+            to[3] = static_cast<char>(0x80 | (code_point & 0x3F));
+            break;
         }
-        char bytes[4];
-        int count;
-        if (code_point < 0x80) {
-            bytes[0] = static_cast<char>(code_point);
-            count = 1;
-        } else if (code_point < 0x800) {
-            bytes[0] = static_cast<char>(0xC0 | (code_point >> 6));
-            bytes[1] = static_cast<char>(0x80 | (code_point & 0x3F));
-            count = 2;
-        } else if (code_point < 0x10000) {
-            bytes[0] = static_cast<char>(0xE0 | (code_point >> 12));
-            bytes[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-            bytes[2] = static_cast<char>(0x80 | (code_point & 0x3F));
-            count = 3;
-        } else {
-            bytes[0] = static_cast<char>(0xF0 | (code_point >> 18));
-            bytes[1] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-            bytes[2] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-            bytes[3] = static_cast<char>(0x80 | (code_point & 0x3F));
-            count = 4;
-        }
-        if (!sink.put(bytes, count))
-            return;
     }
+    written += count;
+    return true;
 }
 
-bool arguments_valid(
-    unsigned code_page, unsigned flags, const void* input, const void* output, int output_capacity)
+template <Stop stop, bool counting>
+Count encode_utf8(const char16_t* input, std::size_t length, char* output, std::size_t capacity)
 {
-    return is_supported(code_page) && flags == 0 && input != nullptr && output_capacity >= 0 &&
+    Count written = 0;
+    for (std::size_t i = 0; input_left<stop>(i, length); ++i) {
+        char32_t code_point = input[i];
+        if (is_high_surrogate(code_point) || is_low_surrogate(code_point)) {
+            // In a text ended by its NUL, the unit after a high surrogate is
+            // there to be read: at worst it is the NUL.
+            if (is_high_surrogate(code_point) && input_left<stop>(i + 1, length) &&
+                is_low_surrogate(input[i + 1])) {
+                code_point = 0x10000 + ((code_point - 0xD800) << 10) + (input[i + 1] - 0xDC00u);
+                ++i;
+            } else {
+                code_point = replacement_character;
+            }
+        }
+        if (!put_utf8<counting>(output, capacity, written, code_point))
+            return no_room;
+        if (stop == Stop::after_nul && code_point == 0)
+            break;
+    }
+    return written;
+}
+
+bool arguments_valid(unsigned code_page, unsigned flags, const void* input, int input_length,
+    const void* output, int output_capacity)
+{
+    return is_supported(code_page) && flags == 0 && input != nullptr &&
+        (input_length > 0 || input_length == -1) && output_capacity >= 0 &&
         (output_capacity == 0 || output != nullptr);
+}
+
+// Runs `convert` built for the call's way of ending the input and for
+// writing or counting, and turns its count into the contract's result.
+template <typename Convert>
+int run_conversion(int input_length, int output_capacity, Convert convert)
+{
+    using AtLength = std::integral_constant<Stop, Stop::at_length>;
+    using AfterNul = std::integral_constant<Stop, Stop::after_nul>;
+    Count count;
+    if (input_length == -1)
+        count = output_capacity == 0 ? convert(AfterNul{}, std::true_type{})
+                                     : convert(AfterNul{}, std::false_type{});
+    else
+        count = output_capacity == 0 ? convert(AtLength{}, std::true_type{})
+                                     : convert(AtLength{}, std::false_type{});
+    if (count < 0 || count > INT_MAX)
+        return 0;
+    return static_cast<int>(count);
 }
 
 }  // namespace
@@ -274,34 +371,32 @@ bool arguments_valid(
 int portable_multi_byte_to_wide_char(unsigned code_page, unsigned flags, const char* input, int input_length,
     char16_t* output, int output_capacity)
 {
-    if (!arguments_valid(code_page, flags, input, output, output_capacity))
-        return 0;
-    const long long length = input_units(input, input_length);
-    if (length < 0)
+    if (!arguments_valid(code_page, flags, input, input_length, output, output_capacity))
         return 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(input);
-    Sink<char16_t> sink{output, output_capacity};
-    if (const CodePageTable* table = double_byte_table(code_page))
-        decode_double_byte(*table, bytes, length, sink);
-    else
-        decode_utf8(bytes, length, sink);
-    return sink.result();
+    const std::size_t length = input_length > 0 ? static_cast<std::size_t>(input_length) : 0;
+    const auto capacity = static_cast<std::size_t>(output_capacity);
+    const CodePageTable* table = double_byte_table(code_page);
+    return run_conversion(input_length, output_capacity, [&](auto stop, auto counting) {
+        if (table != nullptr)
+            return decode_double_byte<stop(), counting()>(*table, bytes, length, output, capacity);
+        return decode_utf8<stop(), counting()>(bytes, length, output, capacity);
+    });
 }
 
 int portable_wide_char_to_multi_byte(unsigned code_page, unsigned flags, const char16_t* input,
     int input_length, char* output, int output_capacity)
 {
-    if (!arguments_valid(code_page, flags, input, output, output_capacity))
+    if (!arguments_valid(code_page, flags, input, input_length, output, output_capacity))
         return 0;
-    const long long length = input_units(input, input_length);
-    if (length < 0)
-        return 0;
-    Sink<char> sink{output, output_capacity};
-    if (const CodePageTable* table = double_byte_table(code_page))
-        encode_double_byte(*table, input, length, sink);
-    else
-        encode_utf8(input, length, sink);
-    return sink.result();
+    const std::size_t length = input_length > 0 ? static_cast<std::size_t>(input_length) : 0;
+    const auto capacity = static_cast<std::size_t>(output_capacity);
+    const CodePageTable* table = double_byte_table(code_page);
+    return run_conversion(input_length, output_capacity, [&](auto stop, auto counting) {
+        if (table != nullptr)
+            return encode_double_byte<stop(), counting()>(*table, input, length, output, capacity);
+        return encode_utf8<stop(), counting()>(input, length, output, capacity);
+    });
 }
 
 }  // namespace bitext

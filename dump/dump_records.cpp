@@ -6,43 +6,50 @@
 
 namespace bitext {
 
-std::size_t decode_to_utf8(ByteView text, unsigned code_page, char* utf8)
+std::size_t decode_to_utf8(const unsigned char* text, unsigned code_page, unsigned char* utf8)
 {
-    if (text.empty())
-        return 0;
     // Both conversions run to the text's terminating NUL (length -1), which
-    // they convert too; the field text itself holds no NUL.
-    char terminated[max_record_size + 1];
-    std::memcpy(terminated, text.data(), text.size());
-    terminated[text.size()] = 0;
+    // they convert too.
     char16_t utf16[max_decoded_units];
-    const int units =
-        multi_byte_to_wide_char(code_page, 0, terminated, -1, utf16, static_cast<int>(max_decoded_units));
+    const int units = multi_byte_to_wide_char(
+        code_page, 0, reinterpret_cast<const char*>(text), -1, utf16, static_cast<int>(max_decoded_units));
     if (units <= 0)
         return 0;
-    const int bytes =
-        wide_char_to_multi_byte(code_page_utf8, 0, utf16, -1, utf8, static_cast<int>(max_decoded_bytes));
+    const int bytes = wide_char_to_multi_byte(
+        code_page_utf8, 0, utf16, -1, reinterpret_cast<char*>(utf8), static_cast<int>(max_decoded_bytes));
     return bytes > 1 ? static_cast<std::size_t>(bytes - 1) : 0;
 }
 
 void dump_record(const RecordLayout& layout, ByteView record, ByteOutput& output)
 {
-    static constexpr unsigned char flag_set_piece[] = {text::separator, text::flag_set, text::separator};
-    static constexpr unsigned char flag_clear_piece[] = {text::separator, text::flag_clear, text::separator};
-    put_bytes(output, flag_is_set(record) ? flag_set_piece : flag_clear_piece, 3);
+    // The record with a NUL behind it: from any field's offset, the text
+    // then runs to where field_text ends it.
+    unsigned char terminated[max_record_size + 1];
+    const std::size_t size = record.size() < layout.record_size ? record.size() : layout.record_size;
+    std::memcpy(terminated, record.data(), size);
+    terminated[size] = 0;
+
+    unsigned char* const line = output_room(output, 2 * max_line_bytes);
+    unsigned char* end = line;
+    *end++ = text::separator;
+    *end++ = flag_is_set(record) ? text::flag_set : text::flag_clear;
+    *end++ = text::separator;
     for (const FieldSpec& field : layout.fields) {
         if (field.kind == FieldKind::flag_byte)
             continue;
-        const ByteView bytes = field_text(layout, record, field);
         if (field.kind == FieldKind::code_page_text) {
-            char utf8[max_decoded_bytes];
-            put_text(output, utf8, decode_to_utf8(bytes, field.code_page, utf8));
+            if (field.offset < size && terminated[field.offset] != 0)
+                end += decode_to_utf8(terminated + field.offset, field.code_page, end);
         } else {
-            put_text(output, bytes.data(), bytes.size());
+            const ByteView bytes = field_text(layout, record, field);
+            if (!bytes.empty())
+                std::memcpy(end, bytes.data(), bytes.size());
+            end += bytes.size();
         }
-        put_byte(output, text::separator);
+        *end++ = text::separator;
     }
-    put_text(output, &text::line_feed, 1);
+    *end++ = text::line_feed;
+    commit_text(output, static_cast<std::size_t>(end - line));
 }
 
 void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output)

@@ -15,9 +15,16 @@ namespace bitext {
 inline constexpr std::size_t max_decoded_units = max_record_size;
 inline constexpr std::size_t max_decoded_bytes = 3 * (max_record_size - 1) + 1;
 
-// Converts a field's code-page text to UTF-8 into `utf8`, which holds
-// max_decoded_bytes, and returns the length of the result (no NUL).
-std::size_t decode_to_utf8(ByteView text, unsigned code_page, char* utf8);
+// The most one line can take before each LF becomes CR LF: the flag
+// column, two converted texts and two raw texts with their separators, and
+// the line's LF.
+inline constexpr std::size_t max_line_bytes = 3 + 2 * (max_decoded_bytes + 1) + 2 * max_record_size + 1;
+static_assert(2 * max_line_bytes <= stream_buffer_size, "a line, each LF doubled, fits the output buffer");
+
+// Converts a code-page text, ended by a NUL, to UTF-8 into `utf8`, which
+// holds max_decoded_bytes, and returns the length of the result. A NUL is
+// written after it.
+std::size_t decode_to_utf8(const unsigned char* text, unsigned code_page, unsigned char* utf8);
 
 // Writes the line of one record of `layout`.
 void dump_record(const RecordLayout& layout, ByteView record, ByteOutput& output);

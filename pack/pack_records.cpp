@@ -12,8 +12,35 @@ bool skip_to_separator(ByteInput& input)
     return skip_past(input, text::separator);
 }
 
+namespace {
+
+// A column that ends inside the bytes already read and holds no CR is
+// taken at once; everything else goes byte by byte through the text rules.
+bool read_column_in_buffer(ByteInput& input, unsigned char* destination, std::size_t keep, ColumnRead& column)
+{
+    if (input.console)
+        return false;
+    const unsigned char* const from = input.buffer + input.position;
+    const void* separator = std::memchr(from, text::separator, input.end - input.position);
+    if (separator == nullptr)
+        return false;
+    const auto length = static_cast<std::size_t>(static_cast<const unsigned char*>(separator) - from);
+    if (std::memchr(from, text::carriage_return, length) != nullptr)
+        return false;
+    const std::size_t kept = length < keep ? length : keep;
+    std::memcpy(destination, from, kept);
+    input.position += length + 1;
+    column = {kept, false};
+    return true;
+}
+
+}  // namespace
+
 ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, std::size_t keep)
 {
+    ColumnRead column;
+    if (read_column_in_buffer(input, destination, keep, column))
+        return column;
     std::size_t kept = 0;
     for (;;) {
         const int byte = next_text_byte(input);
@@ -26,20 +53,15 @@ ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, st
     }
 }
 
-void encode_into_field(ByteView utf8, unsigned char* field, std::size_t width, unsigned code_page)
+void encode_into_field(const unsigned char* utf8, unsigned char* field, std::size_t width, unsigned code_page)
 {
     std::memset(field, 0, width);
-    if (utf8.empty() || width < 2)
+    if (utf8[0] == 0 || width < 2)
         return;
     // Both conversions run to the text's terminating NUL (length -1).
-    const std::size_t length =
-        utf8.size() < text::language_column_keep ? utf8.size() : text::language_column_keep;
-    char terminated[text::language_column_keep + 1];
-    std::memcpy(terminated, utf8.data(), length);
-    terminated[length] = 0;
     char16_t utf16[text::language_column_keep + 1];
-    const int units =
-        multi_byte_to_wide_char(code_page_utf8, 0, terminated, -1, utf16, static_cast<int>(std::size(utf16)));
+    const int units = multi_byte_to_wide_char(code_page_utf8, 0, reinterpret_cast<const char*>(utf8), -1,
+        utf16, static_cast<int>(std::size(utf16)));
     // Room for width - 1 bytes: the conversion then keeps whole characters
     // only, and the final NUL never cuts a double-byte character in half.
     if (units > 0)
@@ -47,18 +69,6 @@ void encode_into_field(ByteView utf8, unsigned char* field, std::size_t width, u
             code_page, 0, utf16, -1, reinterpret_cast<char*>(field), static_cast<int>(width - 1));
     field[width - 1] = 0;
 }
-
-namespace {
-
-// The text of a language column ends at a 0 byte read inside it.
-ByteView language_text(const unsigned char* column, std::size_t kept)
-{
-    const void* nul = std::memchr(column, 0, kept);
-    return {column,
-        nul != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - column) : kept};
-}
-
-}  // namespace
 
 void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* record)
 {
@@ -72,10 +82,11 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
             continue;  // read above
         ColumnRead column;
         if (field.kind == FieldKind::code_page_text) {
-            unsigned char utf8[text::language_column_keep];
-            column = read_until_separator(input, utf8, sizeof utf8);
-            encode_into_field(
-                language_text(utf8, column.kept), record + field.offset, field.width, field.code_page);
+            // The text ends at the column's end or at a NUL inside it.
+            unsigned char utf8[text::language_column_keep + 1];
+            column = read_until_separator(input, utf8, text::language_column_keep);
+            utf8[column.kept] = 0;
+            encode_into_field(utf8, record + field.offset, field.width, field.code_page);
         } else {
             column = read_until_separator(input, record + field.offset, field.width);
         }
@@ -87,11 +98,12 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
 void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output)
 {
     while (output.error == 0 && skip_to_separator(input)) {
-        unsigned char record[max_record_size] = {};
+        unsigned char* const record = output_room(output, layout.record_size);
+        std::memset(record, 0, layout.record_size);
         pack_line(layout, input, record);
         if (input.error != 0)
             return;  // a failed read leaves no half-read record behind
-        put_bytes(output, record, layout.record_size);
+        commit_bytes(output, layout.record_size);
     }
 }
 

@@ -23,10 +23,11 @@ struct ColumnRead {
 // the end of the input ends there.
 ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, std::size_t keep);
 
-// Converts a column's UTF-8 text into a code-page field of `width` bytes:
-// the longest prefix of whole characters that fits in width - 1 bytes,
-// followed by zero bytes. The last byte is always 0.
-void encode_into_field(ByteView utf8, unsigned char* field, std::size_t width, unsigned code_page);
+// Converts a column's UTF-8 text, ended by a NUL, into a code-page field of
+// `width` bytes: the longest prefix of whole characters that fits in
+// width - 1 bytes, followed by zero bytes. The last byte is always 0.
+void encode_into_field(
+    const unsigned char* utf8, unsigned char* field, std::size_t width, unsigned code_page);
 
 // Reads the columns of one line, after its opening separator, into
 // `record`, which the caller has cleared.

@@ -160,6 +160,44 @@ bool flush(ByteOutput& output)
     return output.error == 0;
 }
 
+unsigned char* output_room(ByteOutput& output, std::size_t count)
+{
+    if (stream_buffer_size - output.used < count)
+        flush(output);
+    return output.buffer + output.used;
+}
+
+namespace {
+
+std::size_t count_line_feeds(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t found = 0;
+    const unsigned char* const end = bytes + count;
+    for (const void* at = std::memchr(bytes, text::line_feed, count); at != nullptr;) {
+        ++found;
+        const unsigned char* next = static_cast<const unsigned char*>(at) + 1;
+        at = std::memchr(next, text::line_feed, static_cast<std::size_t>(end - next));
+    }
+    return found;
+}
+
+}  // namespace
+
+void commit_text(ByteOutput& output, std::size_t count)
+{
+    unsigned char* const written = output.buffer + output.used;
+    const std::size_t line_feeds = count_line_feeds(written, count);
+    // From the back, so that each byte moves only once.
+    std::size_t to = count + line_feeds;
+    for (std::size_t from = count; from > 0 && to > from;) {
+        const unsigned char byte = written[--from];
+        written[--to] = byte;
+        if (byte == text::line_feed)
+            written[--to] = text::carriage_return;
+    }
+    output.used += count + line_feeds;
+}
+
 void put_bytes(ByteOutput& output, const void* bytes, std::size_t count)
 {
     const auto* from = static_cast<const unsigned char*>(bytes);

@@ -80,6 +80,21 @@ inline void put_byte(ByteOutput& output, unsigned char byte)
     output.buffer[output.used++] = byte;
 }
 
+// A place for up to `count` more bytes of output (count at most
+// stream_buffer_size), flushing the buffer first when it lacks the room.
+// What is written there becomes output with commit_bytes or commit_text.
+unsigned char* output_room(ByteOutput& output, std::size_t count);
+
+// Takes the `count` bytes written at output_room's place, unchanged.
+inline void commit_bytes(ByteOutput& output, std::size_t count)
+{
+    output.used += count;
+}
+
+// Takes the `count` text bytes written at output_room's place, every LF
+// going out as CR LF: the room asked for must hold that many more bytes.
+void commit_text(ByteOutput& output, std::size_t count);
+
 // Raw bytes, unchanged.
 void put_bytes(ByteOutput& output, const void* bytes, std::size_t count);
 
