@@ -17,4 +17,14 @@ int wide_char_to_multi_byte(unsigned code_page, unsigned flags, const char16_t* 
     return portable_wide_char_to_multi_byte(code_page, flags, input, input_length, output, output_capacity);
 }
 
+int code_page_to_utf8(unsigned code_page, const char* text, char* utf8, int capacity)
+{
+    return portable_code_page_to_utf8(code_page, text, utf8, capacity);
+}
+
+int utf8_to_code_page(unsigned code_page, const char* utf8, char* text, int capacity)
+{
+    return portable_utf8_to_code_page(code_page, utf8, text, capacity);
+}
+
 }  // namespace bitext

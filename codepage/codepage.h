@@ -1,6 +1,8 @@
 // The code-page conversion layer: code pages 932, 949 and 65001 (UTF-8) to
 // and from UTF-16, with the calling contract and the replacement rules of
-// the Windows conversion service.
+// the Windows conversion service, and the two conversions the tools make
+// of whole texts. Its backend is chosen at build time: the Windows service
+// itself, or the project's own tables.
 //
 // Both functions take a code page, flags (only 0 is accepted), an input
 // and its length in units, and an output buffer with its capacity in units.
@@ -40,6 +42,16 @@ int multi_byte_to_wide_char(unsigned code_page, unsigned flags, const char* inpu
 
 int wide_char_to_multi_byte(unsigned code_page, unsigned flags, const char16_t* input, int input_length,
     char* output, int output_capacity);
+
+// A text ended by its NUL, from code page 932 or 949 to UTF-8, and from
+// UTF-8 to code page 932 or 949: exactly what multi_byte_to_wide_char and
+// then wide_char_to_multi_byte, both with flags 0 and length -1, make of
+// it. The result is the number of bytes written, the NUL included, or 0
+// when the text does not fit `capacity` bytes; the output then holds the
+// longest prefix of whole characters that fits. A backend may take the
+// text through UTF-16 in those two calls, or convert it in one pass.
+int code_page_to_utf8(unsigned code_page, const char* text, char* utf8, int capacity);
+int utf8_to_code_page(unsigned code_page, const char* utf8, char* text, int capacity);
 
 }  // namespace bitext
 

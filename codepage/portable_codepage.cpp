@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "codepage/code_page_table.h"
+#include "codepage/two_step.h"
 
 namespace bitext {
 namespace {
@@ -397,6 +398,167 @@ int portable_wide_char_to_multi_byte(unsigned code_page, unsigned flags, const c
             return encode_double_byte<stop(), counting()>(*table, input, length, output, capacity);
         return encode_utf8<stop(), counting()>(input, length, output, capacity);
     });
+}
+
+namespace {
+
+// Stores a UTF-16 unit that is no surrogate as UTF-8 at out[written] when
+// it has the room.
+bool put_utf8_unit(unsigned char* out, std::size_t room, std::size_t& written, unsigned unit)
+{
+    unsigned char* const to = out + written;
+    if (unit < 0x80) {
+        if (written == room)
+            return false;
+        to[0] = static_cast<unsigned char>(unit);
+        written += 1;
+    } else if (unit < 0x800) {
+        if (room - written < 2)
+            return false;
+        to[0] = static_cast<unsigned char>(0xC0 | (unit >> 6));
+        to[1] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+        written += 2;
+    } else {
+        if (room - written < 3)
+            return false;
+        to[0] = static_cast<unsigned char>(0xE0 | (unit >> 12));
+        to[1] = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
+        to[2] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+        written += 3;
+    }
+    return true;
+}
+
+// Stores the code of a UTF-16 unit at out[written] when it has the room.
+bool put_code_of_unit(
+    const CodePageTable& table, unsigned char* out, std::size_t room, std::size_t& written, unsigned unit)
+{
+    const std::uint16_t code = span_lookup(
+        table.wide_spans[unit >> 8], table.wide_pool, unit & 0xFF, std::uint16_t{table.byte_default});
+    if (code <= 0xFF) {
+        if (written == room)
+            return false;
+        out[written] = static_cast<unsigned char>(code);
+        written += 1;
+    } else {
+        if (room - written < 2)
+            return false;
+        out[written] = static_cast<unsigned char>(code >> 8);
+        out[written + 1] = static_cast<unsigned char>(code & 0xFF);
+        written += 2;
+    }
+    return true;
+}
+
+// What the code-page text to UTF-8 pass gives up on: a unit that is a
+// surrogate, which the second call would pair with its neighbour or
+// replace. No vendor table decodes to one, but the rule stays exact.
+constexpr int take_two_steps = -1;
+
+int decode_code_page_to_utf8(
+    const CodePageTable& table, const unsigned char* in, unsigned char* out, std::size_t room)
+{
+    const CodePageTable local = table;  // not reloaded after each store
+    std::size_t written = 0;
+    for (;;) {
+        const unsigned byte = in[0];
+        unsigned unit;
+        if (local.lead_span[byte] == 0) {
+            unit = local.single_bytes[byte];
+            in += 1;
+        } else if (in[1] != 0) {
+            unit = decode_pair(local, byte, in[1]);
+            in += 2;
+        } else {
+            unit = local.unicode_default;  // the NUL after it ends the text
+            in += 1;
+        }
+        if (is_high_surrogate(unit) || is_low_surrogate(unit))
+            return take_two_steps;
+        if (!put_utf8_unit(out, room, written, unit))
+            return 0;
+        if (unit == 0)
+            return static_cast<int>(written);
+    }
+}
+
+// A UTF-8 character of one, two or three bytes, well formed, as one unit;
+// anything else (four bytes, ill-formed) is left to the general decoder.
+// The third byte is read only once the second has been seen to be no NUL.
+bool decode_common_character(const unsigned char* in, unsigned& unit, std::size_t& consumed)
+{
+    const unsigned lead = in[0];
+    if (lead < 0x80) {
+        unit = lead;
+        consumed = 1;
+        return true;
+    }
+    if (!is_continuation(in[1]))
+        return false;
+    if (in_range(lead, 0xC2, 0xDF)) {
+        unit = ((lead & 0x1Fu) << 6) | (in[1] & 0x3Fu);
+        consumed = 2;
+        return true;
+    }
+    if ((in_range(lead, 0xE1, 0xEC) || lead == 0xEE || lead == 0xEF) && is_continuation(in[2])) {
+        unit = ((lead & 0x0Fu) << 12) | ((in[1] & 0x3Fu) << 6) | (in[2] & 0x3Fu);
+        consumed = 3;
+        return true;
+    }
+    return false;
+}
+
+int encode_utf8_to_code_page(const CodePageTable& table, const unsigned char* in, unsigned char* out, std::size_t room)
+{
+    const CodePageTable local = table;  // not reloaded after each store
+    std::size_t written = 0;
+    for (;;) {
+        unsigned unit;
+        std::size_t consumed;
+        if (!decode_common_character(in, unit, consumed)) {
+            int taken;
+            const char32_t code_point = decode_utf8_sequence<Stop::after_nul>(in, 0, 0, taken);
+            in += taken;
+            if (code_point >= 0x10000) {
+                // Each unit of the surrogate pair has its own code.
+                if (!put_code_of_unit(local, out, room, written, 0xD800 + ((code_point - 0x10000) >> 10)))
+                    return 0;
+                unit = 0xDC00 + ((code_point - 0x10000) & 0x3FF);
+            } else {
+                unit = code_point;
+            }
+            consumed = 0;
+        }
+        in += consumed;
+        if (!put_code_of_unit(local, out, room, written, unit))
+            return 0;
+        if (unit == 0)
+            return static_cast<int>(written);
+    }
+}
+
+}  // namespace
+
+int portable_code_page_to_utf8(unsigned code_page, const char* text, char* utf8, int capacity)
+{
+    const CodePageTable* table = double_byte_table(code_page);
+    if (table == nullptr || text == nullptr || utf8 == nullptr || capacity <= 0)
+        return 0;
+    const int written = decode_code_page_to_utf8(*table, reinterpret_cast<const unsigned char*>(text),
+        reinterpret_cast<unsigned char*>(utf8), static_cast<std::size_t>(capacity));
+    if (written != take_two_steps)
+        return written;
+    return convert_in_two_steps(portable_multi_byte_to_wide_char, code_page, portable_wide_char_to_multi_byte,
+        code_page_utf8, text, utf8, capacity);
+}
+
+int portable_utf8_to_code_page(unsigned code_page, const char* utf8, char* text, int capacity)
+{
+    const CodePageTable* table = double_byte_table(code_page);
+    if (table == nullptr || utf8 == nullptr || text == nullptr || capacity <= 0)
+        return 0;
+    return encode_utf8_to_code_page(*table, reinterpret_cast<const unsigned char*>(utf8),
+        reinterpret_cast<unsigned char*>(text), static_cast<std::size_t>(capacity));
 }
 
 }  // namespace bitext

@@ -8,16 +8,9 @@ namespace bitext {
 
 std::size_t decode_to_utf8(const unsigned char* text, unsigned code_page, unsigned char* utf8)
 {
-    // Both conversions run to the text's terminating NUL (length -1), which
-    // they convert too.
-    char16_t utf16[max_decoded_units];
-    const int units = multi_byte_to_wide_char(
-        code_page, 0, reinterpret_cast<const char*>(text), -1, utf16, static_cast<int>(max_decoded_units));
-    if (units <= 0)
-        return 0;
-    const int bytes = wide_char_to_multi_byte(
-        code_page_utf8, 0, utf16, -1, reinterpret_cast<char*>(utf8), static_cast<int>(max_decoded_bytes));
-    return bytes > 1 ? static_cast<std::size_t>(bytes - 1) : 0;
+    const int bytes = code_page_to_utf8(code_page, reinterpret_cast<const char*>(text),
+        reinterpret_cast<char*>(utf8), static_cast<int>(max_decoded_bytes));
+    return bytes > 1 ? static_cast<std::size_t>(bytes - 1) : 0;  // without the NUL
 }
 
 void dump_record(const RecordLayout& layout, ByteView record, ByteOutput& output)

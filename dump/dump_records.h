@@ -11,8 +11,7 @@ namespace bitext {
 
 // A code-page text of a record is at most max_record_size - 1 bytes, each
 // of which gives at most one UTF-16 unit, and each unit at most three bytes
-// of UTF-8; the terminating NUL adds one unit and one byte.
-inline constexpr std::size_t max_decoded_units = max_record_size;
+// of UTF-8; the terminating NUL adds one byte.
 inline constexpr std::size_t max_decoded_bytes = 3 * (max_record_size - 1) + 1;
 
 // The most one line can take before each LF becomes CR LF: the flag

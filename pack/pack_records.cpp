@@ -1,7 +1,6 @@
 #include "pack/pack_records.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "codepage/codepage.h"
 
@@ -58,15 +57,10 @@ void encode_into_field(const unsigned char* utf8, unsigned char* field, std::siz
     std::memset(field, 0, width);
     if (utf8[0] == 0 || width < 2)
         return;
-    // Both conversions run to the text's terminating NUL (length -1).
-    char16_t utf16[text::language_column_keep + 1];
-    const int units = multi_byte_to_wide_char(code_page_utf8, 0, reinterpret_cast<const char*>(utf8), -1,
-        utf16, static_cast<int>(std::size(utf16)));
     // Room for width - 1 bytes: the conversion then keeps whole characters
     // only, and the final NUL never cuts a double-byte character in half.
-    if (units > 0)
-        (void)wide_char_to_multi_byte(
-            code_page, 0, utf16, -1, reinterpret_cast<char*>(field), static_cast<int>(width - 1));
+    (void)utf8_to_code_page(code_page, reinterpret_cast<const char*>(utf8), reinterpret_cast<char*>(field),
+        static_cast<int>(width - 1));
     field[width - 1] = 0;
 }
 

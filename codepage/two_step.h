@@ -1,0 +1,20 @@
+// A conversion from one code page to another through UTF-16, in the two
+// calls of the conversion service: a text ended by its NUL goes to UTF-16
+// (a size query, then the conversion) and on to the target code page, both
+// with length -1. Shared by every backend that has only the two calls.
+#ifndef BITEXT_CODEPAGE_TWO_STEP_H
+#define BITEXT_CODEPAGE_TWO_STEP_H
+
+namespace bitext {
+
+using ToWideFunction = int (*)(unsigned, unsigned, const char*, int, char16_t*, int);
+using FromWideFunction = int (*)(unsigned, unsigned, const char16_t*, int, char*, int);
+
+// The result of the second call: the bytes written, NUL included, or 0
+// when the text does not fit `capacity` (or cannot be converted).
+int convert_in_two_steps(ToWideFunction to_wide, unsigned source_code_page, FromWideFunction from_wide,
+    unsigned target_code_page, const char* text, char* output, int capacity);
+
+}  // namespace bitext
+
+#endif
