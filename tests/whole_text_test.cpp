@@ -1,0 +1,206 @@
+// The whole-text conversions the tools make (code page to UTF-8, UTF-8 to
+// code page) held to their definition: what the two calls of the
+// conversion service, through UTF-16 with length -1, make of the same text.
+// The portable backend converts in one pass, so every byte pair, every
+// UTF-16 unit and many random texts at every kind of capacity are compared
+// with the two calls made one after the other.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codepage/codepage.h"
+#include "codepage/portable_codepage.h"
+#include "codepage/two_step.h"
+#include "test_support.h"
+
+namespace bitext {
+namespace {
+
+using ::bitext::testing::hex_dump;
+
+constexpr unsigned double_byte_code_pages[] = {code_page_japanese, code_page_korean};
+
+// What a byte of the output holds until a conversion writes it.
+constexpr char unwritten = static_cast<char>(0xCC);
+
+struct Converted {
+    int result;
+    std::string output;  // the whole buffer, capacity plus spare bytes
+};
+
+enum class Direction { to_utf8, from_utf8 };
+
+Converted in_one_pass(Direction direction, unsigned code_page, const std::string& text, int capacity)
+{
+    std::string output(static_cast<std::size_t>(capacity) + 8, unwritten);
+    const int result = direction == Direction::to_utf8
+        ? code_page_to_utf8(code_page, text.c_str(), output.data(), capacity)
+        : utf8_to_code_page(code_page, text.c_str(), output.data(), capacity);
+    return {result, output};
+}
+
+Converted in_two_calls(Direction direction, unsigned code_page, const std::string& text, int capacity)
+{
+    std::string output(static_cast<std::size_t>(capacity) + 8, unwritten);
+    const unsigned source = direction == Direction::to_utf8 ? code_page : code_page_utf8;
+    const unsigned target = direction == Direction::to_utf8 ? code_page_utf8 : code_page;
+    const int result = convert_in_two_steps(portable_multi_byte_to_wide_char, source,
+        portable_wide_char_to_multi_byte, target, text.c_str(), output.data(), capacity);
+    return {result, output};
+}
+
+// Compares both ways of converting `text`; returns false (after reporting)
+// on the first difference, so that a broken table does not flood the log.
+bool same_both_ways(Direction direction, unsigned code_page, const std::string& text, int capacity)
+{
+    const Converted expected = in_two_calls(direction, code_page, text, capacity);
+    const Converted actual = in_one_pass(direction, code_page, text, capacity);
+    if (expected.result == actual.result && expected.output == actual.output)
+        return true;
+    ADD_FAILURE() << (direction == Direction::to_utf8 ? "to UTF-8" : "from UTF-8") << ", code page "
+                  << code_page << ", capacity " << capacity << "\ntext:\n"
+                  << hex_dump(text) << "two calls give " << expected.result << ":\n"
+                  << hex_dump(expected.output) << "one pass gives " << actual.result << ":\n"
+                  << hex_dump(actual.output);
+    return false;
+}
+
+std::string utf8_of(char32_t code_point)
+{
+    std::string out;
+    if (code_point < 0x80) {
+        out += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        out += static_cast<char>(0xC0 | (code_point >> 6));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+        out += static_cast<char>(0xE0 | (code_point >> 12));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code_point >> 18));
+        out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+    return out;
+}
+
+// A small deterministic generator, the same on every platform.
+struct Random {
+    std::uint64_t state;
+    unsigned below(unsigned bound)
+    {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<unsigned>((state >> 33) % bound);
+    }
+};
+
+TEST(WholeTextConversion, EveryByteAndByteMatchesTheTwoCalls)
+{
+    for (unsigned code_page : double_byte_code_pages) {
+        bool same = true;
+        for (int first = 1; first < 256 && same; ++first) {
+            // Alone (a lead byte then meets the NUL), and before each byte,
+            // with a letter behind to show where the next character starts.
+            same = same_both_ways(Direction::to_utf8, code_page, std::string(1, static_cast<char>(first)), 8);
+            for (int second = 1; second < 256 && same; ++second) {
+                const std::string text = {static_cast<char>(first), static_cast<char>(second), 'A'};
+                same = same_both_ways(Direction::to_utf8, code_page, text, 16);
+            }
+        }
+    }
+}
+
+TEST(WholeTextConversion, EveryCodePointMatchesTheTwoCalls)
+{
+    for (unsigned code_page : double_byte_code_pages) {
+        bool same = true;
+        for (char32_t code_point = 1; code_point < 0x10000 && same; ++code_point) {
+            // Surrogates are no characters: their three-byte forms are
+            // ill-formed UTF-8, which is as good a test input as any.
+            same = same_both_ways(Direction::from_utf8, code_page, utf8_of(code_point) + "A", 8);
+        }
+        for (char32_t code_point = 0x10000; code_point < 0x110000 && same; code_point += 0x111)
+            same = same_both_ways(Direction::from_utf8, code_page, utf8_of(code_point), 8);
+    }
+}
+
+TEST(WholeTextConversion, IllFormedUtf8MatchesTheTwoCalls)
+{
+    const std::string cases[] = {
+        "\x80",              // a lone continuation byte
+        "\xC0\xAF",          // overlong
+        "\xC1\xBF",          // overlong
+        "\xE0\x80\xAF",      // overlong, three bytes
+        "\xE0\x9F\xBF",      // overlong, second byte below A0
+        "\xED\xA0\x80",      // a surrogate
+        "\xED\xBF\xBF",      // a surrogate
+        "\xF0\x8F\xBF\xBF",  // overlong, four bytes
+        "\xF4\x90\x80\x80",  // past U+10FFFF
+        "\xF5\x80\x80\x80",  // no lead byte
+        "\xFE\xFF",          // no lead bytes
+        "\xE3\x81",          // cut by the NUL
+        "\xE3",              // cut by the NUL
+        "\xF0\x9F\x98",      // cut by the NUL
+        "A\xE3\x81" "B",     // cut by a letter
+        "\xE3\x81\xE3\x81\x82",
+        "\xF0\x9F\x98\x80\xF0",
+    };
+    for (unsigned code_page : double_byte_code_pages)
+        for (const std::string& text : cases)
+            for (int capacity : {1, 2, 3, 4, 31, 64})
+                EXPECT_TRUE(same_both_ways(Direction::from_utf8, code_page, text, capacity));
+}
+
+// Random texts at random capacities, so that the output runs out before,
+// inside and after each kind of character, in both directions.
+TEST(WholeTextConversion, RandomTextsAtEveryCapacityMatchTheTwoCalls)
+{
+    Random random{20261222};
+    const char32_t common[] = {0x41, 0x7C, 0xE9, 0x3042, 0x30A2, 0xFF71, 0x4E00, 0x898B, 0xAC00, 0xB620,
+        0xD558, 0x2160, 0x2460, 0xFFFD, 0x1F600};
+    for (unsigned code_page : double_byte_code_pages) {
+        bool same = true;
+        for (int round = 0; round < 4000 && same; ++round) {
+            std::string bytes;
+            std::string characters;
+            const unsigned length = random.below(40);
+            for (unsigned k = 0; k < length; ++k) {
+                bytes += static_cast<char>(1 + random.below(255));
+                characters += random.below(4) == 0 ? std::string(1, static_cast<char>(1 + random.below(255)))
+                                                   : utf8_of(common[random.below(std::size(common))]);
+            }
+            const int capacity = 1 + static_cast<int>(random.below(90));
+            same = same_both_ways(Direction::to_utf8, code_page, bytes, capacity) &&
+                same_both_ways(Direction::from_utf8, code_page, characters, capacity);
+        }
+    }
+}
+
+TEST(WholeTextConversion, ResultCountsTheNulAndZeroMeansItDidNotFit)
+{
+    // 見本 in code page 932 is 8C A9 96 7B; in UTF-8 it is six bytes.
+    const std::string sample = "\x8C\xA9\x96\x7B";
+    char utf8[16];
+    ASSERT_EQ(7, code_page_to_utf8(code_page_japanese, sample.c_str(), utf8, sizeof utf8));
+    EXPECT_EQ("\xE8\xA6\x8B\xE6\x9C\xAC", std::string(utf8));
+    EXPECT_EQ(0, code_page_to_utf8(code_page_japanese, sample.c_str(), utf8, 6));  // no room for the NUL
+    EXPECT_EQ(0, code_page_to_utf8(code_page_japanese, sample.c_str(), utf8, 5));
+    EXPECT_EQ("\xE8\xA6\x8B", std::string(utf8, 3));  // the whole first character only
+
+    char field[8];
+    ASSERT_EQ(5, utf8_to_code_page(code_page_japanese, "\xE8\xA6\x8B\xE6\x9C\xAC", field, sizeof field));
+    EXPECT_EQ(sample, std::string(field));
+    EXPECT_EQ(0, utf8_to_code_page(code_page_japanese, "\xE8\xA6\x8B\xE6\x9C\xAC", field, 3));
+    EXPECT_EQ("\x8C\xA9", std::string(field, 2));  // never half of the second character
+
+    EXPECT_EQ(1, code_page_to_utf8(code_page_korean, "", utf8, 1));
+    EXPECT_EQ(0, code_page_to_utf8(65001, "A", utf8, sizeof utf8));  // not a double-byte code page
+    EXPECT_EQ(0, utf8_to_code_page(code_page_korean, "A", field, 0));
+}
+
+}  // namespace
+}  // namespace bitext
