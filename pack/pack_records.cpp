@@ -11,35 +11,9 @@ bool skip_to_separator(ByteInput& input)
     return skip_past(input, text::separator);
 }
 
-namespace {
-
-// A column that ends inside the bytes already read and holds no CR is
-// taken at once; everything else goes byte by byte through the text rules.
-bool read_column_in_buffer(ByteInput& input, unsigned char* destination, std::size_t keep, ColumnRead& column)
-{
-    if (input.console)
-        return false;
-    const unsigned char* const from = input.buffer + input.position;
-    const void* separator = std::memchr(from, text::separator, input.end - input.position);
-    if (separator == nullptr)
-        return false;
-    const auto length = static_cast<std::size_t>(static_cast<const unsigned char*>(separator) - from);
-    if (std::memchr(from, text::carriage_return, length) != nullptr)
-        return false;
-    const std::size_t kept = length < keep ? length : keep;
-    std::memcpy(destination, from, kept);
-    input.position += length + 1;
-    column = {kept, false};
-    return true;
-}
-
-}  // namespace
 
 ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, std::size_t keep)
 {
-    ColumnRead column;
-    if (read_column_in_buffer(input, destination, keep, column))
-        return column;
     std::size_t kept = 0;
     for (;;) {
         const int byte = next_text_byte(input);
@@ -64,10 +38,51 @@ void encode_into_field(const unsigned char* utf8, unsigned char* field, std::siz
     field[width - 1] = 0;
 }
 
+namespace {
+
+// The columns of a line are mostly taken straight from the bytes already
+// read: up to `plain_end`, the first CR among them (or their end), no text
+// rule applies, so a column whose separator lies before it is copied at
+// once. Anything else goes through read_until_separator, after which
+// plain_end is found again for the rest of the line.
+struct LineReader {
+    ByteInput& input;
+    std::size_t plain_end;
+};
+
+std::size_t find_plain_end(ByteInput& input)
+{
+    if (input.console)
+        return 0;  // 0x1A may end the input anywhere
+    return next_carriage_return(input);
+}
+
+ColumnRead read_column(LineReader& line, unsigned char* destination, std::size_t keep)
+{
+    ByteInput& input = line.input;
+    if (input.position < line.plain_end) {
+        const unsigned char* const from = input.buffer + input.position;
+        const void* separator = std::memchr(from, text::separator, line.plain_end - input.position);
+        if (separator != nullptr) {
+            const auto length = static_cast<std::size_t>(static_cast<const unsigned char*>(separator) - from);
+            const std::size_t kept = length < keep ? length : keep;
+            std::memcpy(destination, from, kept);
+            input.position += length + 1;
+            return {kept, false};
+        }
+    }
+    const ColumnRead column = read_until_separator(input, destination, keep);
+    line.plain_end = find_plain_end(input);
+    return column;
+}
+
+}  // namespace
+
 void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* record)
 {
+    LineReader line{input, find_plain_end(input)};
     unsigned char flag_character = text::flag_base;
-    const ColumnRead flag = read_until_separator(input, &flag_character, 1);
+    const ColumnRead flag = read_column(line, &flag_character, 1);
     record[0] = static_cast<unsigned char>(flag_character - text::flag_base);
     if (flag.input_ended)
         return;
@@ -78,11 +93,11 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
         if (field.kind == FieldKind::code_page_text) {
             // The text ends at the column's end or at a NUL inside it.
             unsigned char utf8[text::language_column_keep + 1];
-            column = read_until_separator(input, utf8, text::language_column_keep);
+            column = read_column(line, utf8, text::language_column_keep);
             utf8[column.kept] = 0;
             encode_into_field(utf8, record + field.offset, field.width, field.code_page);
         } else {
-            column = read_until_separator(input, record + field.offset, field.width);
+            column = read_column(line, record + field.offset, field.width);
         }
         if (column.input_ended)
             return;

@@ -78,6 +78,7 @@ bool refill(ByteInput& input)
     }
     input.position = 0;
     input.end = unread;
+    input.carriage_return = static_cast<std::size_t>(-1);
     for (;;) {
         const long got = system_read(input.fd, input.buffer + input.end, sizeof input.buffer - input.end);
         if (got > 0) {
@@ -121,6 +122,18 @@ const unsigned char* next_record(ByteInput& input, std::size_t size)
     const unsigned char* record = input.buffer + input.position;
     input.position += size;
     return record;
+}
+
+std::size_t next_carriage_return(ByteInput& input)
+{
+    if (input.carriage_return < input.position || input.carriage_return > input.end) {
+        const unsigned char* const from = input.buffer + input.position;
+        const void* found = std::memchr(from, text::carriage_return, input.end - input.position);
+        input.carriage_return = found != nullptr
+            ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - input.buffer)
+            : input.end;
+    }
+    return input.carriage_return;
 }
 
 bool skip_past(ByteInput& input, unsigned char byte)

@@ -21,6 +21,9 @@ struct ByteInput {
     bool console = false;      // typed at a Windows console, where 0x1A is the end-of-input key
     unsigned char previous = text::line_feed;  // the byte before buffer[0]; the input starts a line
     int error = 0;                             // errno of a failed read, 0 if none
+    // The first CR at or after `position`, or `end` if there is none; found
+    // again when it lies behind `position`, or past `end` after a read.
+    std::size_t carriage_return = static_cast<std::size_t>(-1);
     unsigned char buffer[stream_buffer_size];
 };
 
@@ -65,6 +68,10 @@ inline int next_text_byte(ByteInput& input)
     }
     return byte;
 }
+
+// The index in the buffer of the first CR among the unread bytes, or `end`
+// if they hold none. Each byte is looked at once, however often it is asked.
+std::size_t next_carriage_return(ByteInput& input);
 
 // Passes over text input up to and including the next occurrence of
 // `byte`; false if the input ends first.
