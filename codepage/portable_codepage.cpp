@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "codepage/code_page_table.h"
 #include "codepage/two_step.h"
@@ -429,12 +430,35 @@ bool put_utf8_unit(unsigned char* out, std::size_t room, std::size_t& written, u
     return true;
 }
 
+// The code of every UTF-16 unit in one flat array (a value up to 0xFF is
+// one byte, a larger one a lead and a trail byte), made from the table's
+// spans on first use: one look-up per character where the text is long.
+using FlatCodes = std::vector<std::uint16_t>;
+
+FlatCodes make_flat_codes(const CodePageTable& table)
+{
+    FlatCodes codes(0x10000);
+    for (unsigned unit = 0; unit < 0x10000; ++unit)
+        codes[unit] = span_lookup(
+            table.wide_spans[unit >> 8], table.wide_pool, unit & 0xFF, std::uint16_t{table.byte_default});
+    return codes;
+}
+
+const std::uint16_t* flat_codes_of(const CodePageTable& table)
+{
+    if (&table == &table_932) {
+        static const FlatCodes japanese = make_flat_codes(table_932);
+        return japanese.data();
+    }
+    static const FlatCodes korean = make_flat_codes(table_949);
+    return korean.data();
+}
+
 // Stores the code of a UTF-16 unit at out[written] when it has the room.
 bool put_code_of_unit(
-    const CodePageTable& table, unsigned char* out, std::size_t room, std::size_t& written, unsigned unit)
+    const std::uint16_t* codes, unsigned char* out, std::size_t room, std::size_t& written, unsigned unit)
 {
-    const std::uint16_t code = span_lookup(
-        table.wide_spans[unit >> 8], table.wide_pool, unit & 0xFF, std::uint16_t{table.byte_default});
+    const std::uint16_t code = codes[unit];
     if (code <= 0xFF) {
         if (written == room)
             return false;
@@ -510,7 +534,7 @@ bool decode_common_character(const unsigned char* in, unsigned& unit, std::size_
 
 int encode_utf8_to_code_page(const CodePageTable& table, const unsigned char* in, unsigned char* out, std::size_t room)
 {
-    const CodePageTable local = table;  // not reloaded after each store
+    const std::uint16_t* const codes = flat_codes_of(table);
     std::size_t written = 0;
     for (;;) {
         unsigned unit;
@@ -521,7 +545,7 @@ int encode_utf8_to_code_page(const CodePageTable& table, const unsigned char* in
             in += taken;
             if (code_point >= 0x10000) {
                 // Each unit of the surrogate pair has its own code.
-                if (!put_code_of_unit(local, out, room, written, 0xD800 + ((code_point - 0x10000) >> 10)))
+                if (!put_code_of_unit(codes, out, room, written, 0xD800 + ((code_point - 0x10000) >> 10)))
                     return 0;
                 unit = 0xDC00 + ((code_point - 0x10000) & 0x3FF);
             } else {
@@ -530,7 +554,7 @@ int encode_utf8_to_code_page(const CodePageTable& table, const unsigned char* in
             consumed = 0;
         }
         in += consumed;
-        if (!put_code_of_unit(local, out, room, written, unit))
+        if (!put_code_of_unit(codes, out, room, written, unit))
             return 0;
         if (unit == 0)
             return static_cast<int>(written);
