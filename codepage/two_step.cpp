@@ -1,5 +1,7 @@
 #include "codepage/two_step.h"
 
+#include <climits>
+#include <cstring>
 #include <vector>
 
 namespace bitext {
@@ -16,18 +18,22 @@ int convert_in_two_steps(ToWideFunction to_wide, unsigned source_code_page, From
 {
     if (text == nullptr || output == nullptr || capacity <= 0)
         return 0;
-    const int needed = to_wide(source_code_page, 0, text, -1, nullptr, 0);
-    if (needed <= 0)
+    // No code page gives more UTF-16 units than bytes, so the text's length
+    // and its NUL bound the first result without a size query (which a
+    // faulty service may answer short).
+    const std::size_t length = std::strlen(text);
+    if (length >= static_cast<std::size_t>(INT_MAX) - 1)
         return 0;
+    const int room_for_units = static_cast<int>(length) + 1;
     char16_t on_stack[units_on_stack];
     std::vector<char16_t> on_heap;
     char16_t* units = on_stack;
-    if (needed >= units_on_stack) {
-        on_heap.resize(static_cast<std::size_t>(needed) + 1);
+    if (room_for_units >= units_on_stack) {
+        on_heap.resize(static_cast<std::size_t>(room_for_units) + 1);
         units = on_heap.data();
     }
-    const int got = to_wide(source_code_page, 0, text, -1, units, needed);
-    if (got <= 0 || got > needed)
+    const int got = to_wide(source_code_page, 0, text, -1, units, room_for_units);
+    if (got <= 0 || got > room_for_units)
         return 0;
     // The second call reads up to a NUL: one always ends the buffer, even
     // from a service that has dropped the text's own.

@@ -1,7 +1,7 @@
 // A conversion from one code page to another through UTF-16, in the two
 // calls of the conversion service: a text ended by its NUL goes to UTF-16
-// (a size query, then the conversion) and on to the target code page, both
-// with length -1. Shared by every backend that has only the two calls.
+// and on to the target code page, both with length -1. Shared by every
+// backend that has only the two calls.
 #ifndef BITEXT_CODEPAGE_TWO_STEP_H
 #define BITEXT_CODEPAGE_TWO_STEP_H
 
