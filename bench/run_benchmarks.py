@@ -130,7 +130,8 @@ def build_description(binaries):
                 values[key.split(":")[0]] = value
     except OSError:
         return "unknown build"
-    compiler = os.path.basename(values.get("CMAKE_CXX_COMPILER", "") or "unknown compiler")
+    compiler = values.get("CMAKE_CXX_COMPILER", "")
+    compiler = os.path.basename(os.path.realpath(compiler)) if compiler else "unknown compiler"
     build_type = values.get("CMAKE_BUILD_TYPE", "") or "default (-O2)"
     return f"{compiler}, build type {build_type}"
 
