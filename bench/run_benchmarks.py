@@ -23,6 +23,8 @@ while GNU time's own are a few hundred KiB, below any program it starts.
 
 Run it through bench/run_benchmarks.sh, which builds what it needs first.
 
+Sizes are in MB of 1024 KiB, as GNU time counts KiB.
+
 Exit status: 0 when every target is met, 1 when one is missed, 2 on error.
 """
 
