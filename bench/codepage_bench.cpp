@@ -1,67 +1,200 @@
-// Conversion speed per direction, on realistic field texts.
+// Conversion speed on realistic field texts (bench_texts.h), in MB/s of
+// input.
+//
+// The two-step benchmarks convert as the tools do, each text with length -1
+// up to its NUL:
+// - decode: a NUL-terminated 932 or 949 field text (of a 31-byte field) to
+//   UTF-16 and on to UTF-8, as dump does;
+// - encode: a NUL-terminated UTF-8 text to UTF-16 and on into the 30 bytes a
+//   31-byte field leaves for its text, as pack does.
+// The one-step benchmarks time each half alone. Bytes processed count the
+// texts' bytes without their NUL.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "bench/bench_texts.h"
 #include "codepage/codepage.h"
 #include "layouts/record_layout.h"
 
 namespace {
 
-const std::string japanese_utf8 = "東京都千代田区丸の内一丁目ｶﾀｶﾅ";
-const std::string korean_utf8 = "서울특별시 종로구 똠방각하";
+using bitext::code_page_japanese;
+using bitext::code_page_korean;
+using bitext::code_page_utf8;
 
-std::string encoded(const std::string& utf8, unsigned code_page)
-{
-    char16_t utf16[256];
-    char bytes[512];
-    const int units = bitext::multi_byte_to_wide_char(
-        bitext::code_page_utf8, 0, utf8.data(), static_cast<int>(utf8.size()), utf16, 256);
-    const int length = bitext::wide_char_to_multi_byte(code_page, 0, utf16, units, bytes, 512);
-    return {bytes, static_cast<std::size_t>(length)};
-}
+// Texts of the 110 layout's language fields.
+constexpr std::size_t field_width = bitext::field_named(bitext::Layout110, bitext::FieldName::ja_text).width;
+constexpr int corpus_texts = 4096;
+constexpr int utf16_capacity = 256;
+constexpr int utf8_capacity = 3 * utf16_capacity;
 
-void decode_code_page(benchmark::State& state, unsigned code_page, const std::string& utf8)
+struct FieldText {
+    char bytes[field_width];  // NUL-terminated
+};
+
+struct Corpus {
+    std::vector<std::string> utf8;  // each NUL-terminated by c_str()
+    std::vector<std::u16string> utf16;
+    std::vector<FieldText> encoded;
+    long long utf8_bytes = 0;
+    long long utf16_units = 0;
+    long long encoded_bytes = 0;
+};
+
+Corpus make_corpus(unsigned code_page)
 {
-    const std::string text = encoded(utf8, code_page);
-    char16_t utf16[256];
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(bitext::multi_byte_to_wide_char(
-            code_page, 0, text.data(), static_cast<int>(text.size()), utf16, 256));
-        benchmark::ClobberMemory();
+    Corpus corpus;
+    bitext::bench::Random random{bitext::bench::default_seed};
+    for (int i = 0; i < corpus_texts; ++i) {
+        std::string text = code_page == code_page_japanese ? bitext::bench::japanese_text(random)
+                                                           : bitext::bench::korean_text(random);
+        char16_t utf16[utf16_capacity];
+        const int units =
+            bitext::multi_byte_to_wide_char(code_page_utf8, 0, text.c_str(), -1, utf16, utf16_capacity);
+        FieldText field{};
+        const int bytes = bitext::wide_char_to_multi_byte(
+            code_page, 0, utf16, -1, field.bytes, static_cast<int>(field_width));
+        if (units <= 1 || bytes <= 1) {
+            std::fprintf(
+                stderr, "bitext_bench: %s: cannot encode into code page %u\n", text.c_str(), code_page);
+            std::exit(1);
+        }
+        corpus.utf8_bytes += static_cast<long long>(text.size());
+        corpus.utf16_units += units - 1;
+        corpus.encoded_bytes += bytes - 1;
+        corpus.utf8.push_back(std::move(text));
+        corpus.utf16.emplace_back(utf16, static_cast<std::size_t>(units - 1));
+        corpus.encoded.push_back(field);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<long long>(text.size()));
+    return corpus;
 }
 
-void encode_code_page(benchmark::State& state, unsigned code_page, const std::string& utf8)
+const Corpus& corpus_for(unsigned code_page)
 {
-    char16_t utf16[256];
-    const int units = bitext::multi_byte_to_wide_char(
-        bitext::code_page_utf8, 0, utf8.data(), static_cast<int>(utf8.size()), utf16, 256);
-    char bytes[512];
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(bitext::wide_char_to_multi_byte(code_page, 0, utf16, units, bytes, 512));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<long long>(units));
+    static const Corpus japanese = make_corpus(code_page_japanese);
+    static const Corpus korean = make_corpus(code_page_korean);
+    return code_page == code_page_japanese ? japanese : korean;
 }
 
-void decode_utf8(benchmark::State& state, const std::string& utf8)
+void report(benchmark::State& state, long long bytes_per_pass)
 {
-    char16_t utf16[256];
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(bitext::multi_byte_to_wide_char(
-            bitext::code_page_utf8, 0, utf8.data(), static_cast<int>(utf8.size()), utf16, 256));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<long long>(utf8.size()));
+    state.SetBytesProcessed(state.iterations() * bytes_per_pass);
+    state.SetItemsProcessed(state.iterations() * corpus_texts);
 }
 
-BENCHMARK_CAPTURE(decode_code_page, cp932, bitext::code_page_japanese, japanese_utf8);
-BENCHMARK_CAPTURE(decode_code_page, cp949, bitext::code_page_korean, korean_utf8);
-BENCHMARK_CAPTURE(encode_code_page, cp932, bitext::code_page_japanese, japanese_utf8);
-BENCHMARK_CAPTURE(encode_code_page, cp949, bitext::code_page_korean, korean_utf8);
-BENCHMARK_CAPTURE(decode_utf8, japanese, japanese_utf8);
-BENCHMARK_CAPTURE(decode_utf8, korean, korean_utf8);
+// Field text to UTF-8 through UTF-16, as dump converts.
+void decode_to_utf8(benchmark::State& state, unsigned code_page)
+{
+    const Corpus& corpus = corpus_for(code_page);
+    char16_t utf16[utf16_capacity];
+    char utf8[utf8_capacity];
+    for (auto _ : state) {
+        for (const FieldText& text : corpus.encoded) {
+            const int units =
+                bitext::multi_byte_to_wide_char(code_page, 0, text.bytes, -1, utf16, utf16_capacity);
+            benchmark::DoNotOptimize(units);
+            benchmark::DoNotOptimize(
+                bitext::wide_char_to_multi_byte(code_page_utf8, 0, utf16, -1, utf8, utf8_capacity));
+            benchmark::ClobberMemory();
+        }
+    }
+    report(state, corpus.encoded_bytes);
+}
+
+// UTF-8 into a field through UTF-16, as pack converts.
+void encode_from_utf8(benchmark::State& state, unsigned code_page)
+{
+    const Corpus& corpus = corpus_for(code_page);
+    char16_t utf16[utf16_capacity];
+    char field[field_width];
+    for (auto _ : state) {
+        for (const std::string& text : corpus.utf8) {
+            const int units =
+                bitext::multi_byte_to_wide_char(code_page_utf8, 0, text.c_str(), -1, utf16, utf16_capacity);
+            benchmark::DoNotOptimize(units);
+            benchmark::DoNotOptimize(bitext::wide_char_to_multi_byte(
+                code_page, 0, utf16, -1, field, static_cast<int>(field_width - 1)));
+            benchmark::ClobberMemory();
+        }
+    }
+    report(state, corpus.utf8_bytes);
+}
+
+// The halves alone: code page to UTF-16, UTF-16 to code page, UTF-8 to
+// UTF-16, UTF-16 to UTF-8.
+void code_page_to_utf16(benchmark::State& state, unsigned code_page)
+{
+    const Corpus& corpus = corpus_for(code_page);
+    char16_t utf16[utf16_capacity];
+    for (auto _ : state) {
+        for (const FieldText& text : corpus.encoded) {
+            benchmark::DoNotOptimize(
+                bitext::multi_byte_to_wide_char(code_page, 0, text.bytes, -1, utf16, utf16_capacity));
+            benchmark::ClobberMemory();
+        }
+    }
+    report(state, corpus.encoded_bytes);
+}
+
+void utf16_to_code_page(benchmark::State& state, unsigned code_page)
+{
+    const Corpus& corpus = corpus_for(code_page);
+    char field[field_width];
+    for (auto _ : state) {
+        for (const std::u16string& text : corpus.utf16) {
+            benchmark::DoNotOptimize(bitext::wide_char_to_multi_byte(
+                code_page, 0, text.c_str(), -1, field, static_cast<int>(field_width - 1)));
+            benchmark::ClobberMemory();
+        }
+    }
+    report(state, 2 * corpus.utf16_units);
+}
+
+void utf8_to_utf16(benchmark::State& state, unsigned code_page)
+{
+    const Corpus& corpus = corpus_for(code_page);
+    char16_t utf16[utf16_capacity];
+    for (auto _ : state) {
+        for (const std::string& text : corpus.utf8) {
+            benchmark::DoNotOptimize(
+                bitext::multi_byte_to_wide_char(code_page_utf8, 0, text.c_str(), -1, utf16, utf16_capacity));
+            benchmark::ClobberMemory();
+        }
+    }
+    report(state, corpus.utf8_bytes);
+}
+
+void utf16_to_utf8(benchmark::State& state, unsigned code_page)
+{
+    const Corpus& corpus = corpus_for(code_page);
+    char utf8[utf8_capacity];
+    for (auto _ : state) {
+        for (const std::u16string& text : corpus.utf16) {
+            benchmark::DoNotOptimize(
+                bitext::wide_char_to_multi_byte(code_page_utf8, 0, text.c_str(), -1, utf8, utf8_capacity));
+            benchmark::ClobberMemory();
+        }
+    }
+    report(state, 2 * corpus.utf16_units);
+}
+
+BENCHMARK_CAPTURE(decode_to_utf8, cp932, code_page_japanese);
+BENCHMARK_CAPTURE(decode_to_utf8, cp949, code_page_korean);
+BENCHMARK_CAPTURE(encode_from_utf8, cp932, code_page_japanese);
+BENCHMARK_CAPTURE(encode_from_utf8, cp949, code_page_korean);
+BENCHMARK_CAPTURE(code_page_to_utf16, cp932, code_page_japanese);
+BENCHMARK_CAPTURE(code_page_to_utf16, cp949, code_page_korean);
+BENCHMARK_CAPTURE(utf16_to_code_page, cp932, code_page_japanese);
+BENCHMARK_CAPTURE(utf16_to_code_page, cp949, code_page_korean);
+BENCHMARK_CAPTURE(utf8_to_utf16, japanese, code_page_japanese);
+BENCHMARK_CAPTURE(utf8_to_utf16, korean, code_page_korean);
+BENCHMARK_CAPTURE(utf16_to_utf8, japanese, code_page_japanese);
+BENCHMARK_CAPTURE(utf16_to_utf8, korean, code_page_korean);
 
 }  // namespace

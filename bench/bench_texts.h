@@ -1,0 +1,57 @@
+// Realistic table entries for the benchmarks, the same on every machine and
+// with every standard library: one fixed seed, a small generator of its own
+// (splitmix64), and character sets given here.
+//
+// - Japanese texts: 1 to 15 characters in runs of kanji, hiragana, katakana,
+//   half-width katakana and ASCII.
+// - Korean texts: 1 to 15 characters, words of Hangul syllables with spaces
+//   between them; most syllables are of KS X 1001 (949 codes B0A1 to C8FE),
+//   the others are drawn from all 11172, so most of those lie outside it.
+// - Raw fields: short codes and identifiers such as "A01", "Z99-abc" and
+//   "ITEM-000123", now and then empty or filling the field to its last byte.
+//
+// Every text fits both layouts' fields, and no value holds '|' or a CR, so a
+// table made of these entries comes back byte for byte through dump and pack.
+#ifndef BITEXT_BENCH_BENCH_TEXTS_H
+#define BITEXT_BENCH_BENCH_TEXTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace bitext::bench {
+
+inline constexpr std::uint64_t default_seed = 0x62697465787431ULL;
+
+struct Random {
+    std::uint64_t state;
+};
+
+std::uint64_t next_random(Random& random);
+
+// A number in [0, bound), bound > 0.
+unsigned random_below(Random& random, unsigned bound);
+
+// The longest text, in characters, of either language.
+inline constexpr unsigned max_text_characters = 15;
+
+// The longest raw value any layout can hold (the 170 layout's long_text).
+inline constexpr std::size_t max_raw_width = 62;
+
+struct BenchEntry {
+    unsigned char flag;
+    std::string ja_text;  // UTF-8
+    std::string ko_text;  // UTF-8
+    std::string short_text;
+    std::string long_text;  // up to max_raw_width bytes; cut to the field's width when stored
+};
+
+std::string japanese_text(Random& random);
+std::string korean_text(Random& random);
+
+// The next entry of the table.
+BenchEntry next_entry(Random& random);
+
+}  // namespace bitext::bench
+
+#endif

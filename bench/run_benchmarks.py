@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""Times dump and pack on large tables against a plain copy through a pipe.
+
+For each layout it writes a table of N records with make_bench_tables, dumps
+it to text, packs the text again and checks with cmp that the records come
+back exactly. Then it runs, in turns,
+
+    cat < records | cat > /dev/null       the floor
+    dumpNNN < records | cat > /dev/null
+    cat < records | cat > /dev/null
+    packNNN < text | cat > /dev/null
+    cat < text | cat > /dev/null          for reference only
+
+so that any drift of the machine reaches the floor and the tools alike, and
+reports each command's median wall time and the tools' medians divided by
+the floor's. The timed pipelines are started directly, without a shell.
+
+The peak resident set size is that of the first process of each pipeline
+alone (the tool), taken in an untimed turn before the timed ones by GNU time
+(-f %M) around it. A process started straight from this script would not
+do: its peak counts the pages of the Python process it was spawned from,
+while GNU time's own are a few hundred KiB, below any program it starts.
+
+Run it through bench/run_benchmarks.sh, which builds what it needs first.
+
+Sizes are in MB of 1024 KiB, as GNU time counts KiB.
+
+Exit status: 0 when every target is met, 1 when one is missed, 2 on error.
+"""
+
+import argparse
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+# The targets: a tool's median over the floor's median, and its peak RSS.
+DUMP_RATIO_TARGET = 1.5
+PACK_RATIO_TARGET = 2.0
+RSS_TARGET_KIB = 4 * 1024
+
+
+def fail(what, reason):
+    print(f"run_benchmarks: {what}: {reason}", file=sys.stderr)
+    sys.exit(2)
+
+
+def find_program(name, package):
+    path = shutil.which(name)
+    if path is None:
+        fail(name, f"not found; install it (Debian: apt-get install {package})")
+    return path
+
+
+def run_pipeline(first, input_path, sink):
+    """Runs `first < input_path | sink > /dev/null` and returns the wall time
+    in seconds."""
+    read_end, write_end = os.pipe()
+    source = os.open(input_path, os.O_RDONLY)
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    try:
+        start = time.perf_counter()
+        first_pid = os.posix_spawn(first[0], first, os.environ, file_actions=[
+            (os.POSIX_SPAWN_DUP2, source, 0), (os.POSIX_SPAWN_DUP2, write_end, 1)])
+        sink_pid = os.posix_spawn(sink[0], sink, os.environ, file_actions=[
+            (os.POSIX_SPAWN_DUP2, read_end, 0), (os.POSIX_SPAWN_DUP2, devnull, 1)])
+    finally:
+        # The sink sees the end of its input only once no one else holds the
+        # pipe's write end.
+        for fd in (read_end, write_end, source, devnull):
+            os.close(fd)
+    _, first_status = os.waitpid(first_pid, 0)
+    _, sink_status = os.waitpid(sink_pid, 0)
+    elapsed = time.perf_counter() - start
+    for name, status in ((first[0], first_status), (sink[0], sink_status)):
+        if os.waitstatus_to_exitcode(status) != 0:
+            fail(name, f"exit status {os.waitstatus_to_exitcode(status)} in a pipeline")
+    return elapsed
+
+
+def peak_rss_kib(first, input_path, sink, gnu_time, work):
+    """Runs the pipeline once with GNU time around `first` and returns the
+    peak RSS of `first` in KiB."""
+    report = os.path.join(work, "peak-rss")
+    run_pipeline([gnu_time, "-f", "%M", "-o", report] + first, input_path, sink)
+    with open(report, encoding="utf-8") as lines:
+        return int(lines.read().split()[-1])
+
+
+def run_to_file(command, input_path, output_path):
+    with open(input_path, "rb") as source, open(output_path, "wb") as target:
+        result = subprocess.run(command, stdin=source, stdout=target)
+    if result.returncode != 0:
+        fail(command[0], f"exit status {result.returncode}")
+
+
+def machine_description():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as cpuinfo:
+            for line in cpuinfo:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    cores = os.cpu_count() or 0
+    usable = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else cores
+    memory = ""
+    try:
+        with open("/proc/meminfo", encoding="utf-8") as meminfo:
+            for line in meminfo:
+                if line.startswith("MemTotal:"):
+                    memory = f", {int(line.split()[1]) // (1024 * 1024)} GiB of memory"
+                    break
+    except OSError:
+        pass
+    return (f"{model}, {cores} logical cores ({usable} usable){memory}; "
+            f"{platform.system()} {platform.release()}")
+
+
+def build_description(binaries):
+    values = {}
+    try:
+        with open(os.path.join(binaries, "CMakeCache.txt"), encoding="utf-8") as cache:
+            for line in cache:
+                key, _, value = line.strip().partition("=")
+                values[key.split(":")[0]] = value
+    except OSError:
+        return "unknown build"
+    compiler = values.get("CMAKE_CXX_COMPILER", "")
+    compiler = os.path.basename(os.path.realpath(compiler)) if compiler else "unknown compiler"
+    build_type = values.get("CMAKE_BUILD_TYPE", "") or "default (-O2)"
+    return f"{compiler}, build type {build_type}"
+
+
+def source_revision(root):
+    try:
+        revision = subprocess.run(["git", "-C", root, "describe", "--always", "--dirty"],
+                                  capture_output=True, text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown revision"
+    return revision
+
+
+class Samples:
+    def __init__(self, label):
+        self.label = label
+        self.times = []
+        self.peak_kib = 0
+
+    def add(self, elapsed):
+        self.times.append(elapsed)
+
+    def median_ms(self):
+        return 1000 * statistics.median(self.times)
+
+
+def prepare_layout(layout, records, binaries, work):
+    table = os.path.join(work, f"table{layout}.bin")
+    text = os.path.join(work, f"table{layout}.txt")
+    back = os.path.join(work, f"back{layout}.bin")
+    generator = os.path.join(binaries, "bench", "make_bench_tables")
+    result = subprocess.run([generator, layout, str(records), table])
+    if result.returncode != 0:
+        fail(generator, f"exit status {result.returncode}")
+    run_to_file([os.path.join(binaries, f"dump{layout}")], table, text)
+    run_to_file([os.path.join(binaries, f"pack{layout}")], text, back)
+    same = subprocess.run([find_program("cmp", "diffutils"), table, back]).returncode == 0
+    os.remove(back)
+    return table, text, same
+
+
+def time_layout(layout, table, text, binaries, runs, cat, gnu_time, work):
+    dump = [os.path.join(binaries, f"dump{layout}")]
+    pack = [os.path.join(binaries, f"pack{layout}")]
+    floor = Samples("cat < records | cat")
+    dumped = Samples(f"dump{layout} < records | cat")
+    packed = Samples(f"pack{layout} < text | cat")
+    text_floor = Samples("cat < text | cat")
+    order = ((floor, [cat], table), (dumped, dump, table), (floor, [cat], table),
+             (packed, pack, text), (text_floor, [cat], text))
+    # An untimed turn takes the peak RSS and brings the inputs and the
+    # programs into the page cache.
+    for samples, command, source in order:
+        samples.peak_kib = max(samples.peak_kib, peak_rss_kib(command, source, [cat], gnu_time, work))
+    for _ in range(runs):
+        for samples, command, source in order:
+            samples.add(run_pipeline(command, source, [cat]))
+    return floor, dumped, packed, text_floor
+
+
+def verdict(ratio, ratio_target, peak_kib):
+    return "PASS" if ratio <= ratio_target and peak_kib <= RSS_TARGET_KIB else "FAIL"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--bin", required=True, help="the CMake build folder with the tools")
+    parser.add_argument("--records", type=int, default=1_000_000, help="records per table (1000000)")
+    parser.add_argument("--runs", type=int, default=7, help="timed runs of each command (7)")
+    parser.add_argument("--layouts", default="110,170", help="layouts to time (110,170)")
+    parser.add_argument("--work", help="folder for the tables (a temporary folder, removed afterwards)")
+    options = parser.parse_args()
+    if options.records < 1 or options.runs < 1:
+        fail("--records and --runs", "must be at least 1")
+    layouts = options.layouts.split(",")
+    for layout in layouts:
+        if layout not in ("110", "170"):
+            fail(layout, "not a layout (110 or 170)")
+    binaries = os.path.abspath(options.bin)
+    for program in ["bench/make_bench_tables"] + [f"{role}{layout}" for layout in layouts
+                                                  for role in ("dump", "pack")]:
+        if not os.access(os.path.join(binaries, program), os.X_OK):
+            fail(os.path.join(binaries, program), "not built (run bench/run_benchmarks.sh)")
+    cat = find_program("cat", "coreutils")
+    gnu_time = "/usr/bin/time"
+    if not os.access(gnu_time, os.X_OK):
+        fail(gnu_time, "not found; install GNU time (Debian: apt-get install time)")
+    find_program("cmp", "diffutils")
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+    machine = machine_description()
+    build = build_description(binaries)
+    revision = source_revision(root)
+    print(f"machine:  {machine}")
+    print(f"build:    {build}, source {revision}")
+    print(f"records:  {options.records} per layout; median of {options.runs} runs, interleaved with the floor")
+    print()
+
+    rows = []
+    all_pass = True
+    with tempfile.TemporaryDirectory(prefix="bitext-bench-", dir=options.work) as work:
+        for layout in layouts:
+            table, text, same = prepare_layout(layout, options.records, binaries, work)
+            print(f"layout {layout}: {os.path.getsize(table)} bytes of records, "
+                  f"{os.path.getsize(text)} bytes of text; pack gives back the records: "
+                  f"{'yes' if same else 'NO (cmp differs)'}")
+            if not same:
+                all_pass = False
+            floor, dumped, packed, text_floor = time_layout(
+                layout, table, text, binaries, options.runs, cat, gnu_time, work)
+            base = floor.median_ms()
+            print(f"  {'command':<28} {'median ms':>10} {'min ms':>9} {'max ms':>9} "
+                  f"{'x floor':>8} {'peak RSS':>10}  target               result")
+            for samples, target in ((floor, None), (dumped, DUMP_RATIO_TARGET),
+                                    (packed, PACK_RATIO_TARGET), (text_floor, None)):
+                ratio = samples.median_ms() / base
+                line = (f"  {samples.label:<28} {samples.median_ms():>10.1f} "
+                        f"{1000 * min(samples.times):>9.1f} {1000 * max(samples.times):>9.1f} "
+                        f"{ratio:>8.2f} {samples.peak_kib / 1024:>7.2f} MB")
+                if target is not None:
+                    result = verdict(ratio, target, samples.peak_kib)
+                    all_pass = all_pass and result == "PASS"
+                    line += f"  <= {target:.1f}x, <= {RSS_TARGET_KIB // 1024} MB      {result}"
+                    rows.append((samples.label.split()[0], samples.median_ms(), base, ratio,
+                                 samples.peak_kib, target, result))
+                elif samples is floor:
+                    line += "  (the floor)"
+                else:
+                    line += "  (reference)"
+                print(line)
+            print()
+
+    print("For the README (Performance):")
+    print()
+    print(f"Measured on {machine}; {build}, source {revision}; "
+          f"{options.records} records, median of {options.runs} runs.")
+    print()
+    print("| tool | median | floor (cat) | ratio | target | peak RSS | result |")
+    print("|---|---|---|---|---|---|---|")
+    for tool, median, base, ratio, peak_kib, target, result in rows:
+        print(f"| `{tool}` | {median:.0f} ms | {base:.0f} ms | {ratio:.2f}x | <= {target:.1f}x "
+              f"| {peak_kib / 1024:.1f} MB | {result} |")
+    print()
+    print("all targets met" if all_pass else "some targets missed")
+    return 0 if all_pass else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
