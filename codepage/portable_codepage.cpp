@@ -479,29 +479,90 @@ bool put_code_of_unit(
 // replace. No vendor table decodes to one, but the rule stays exact.
 constexpr int take_two_steps = -1;
 
+// Every character a table decodes to, in UTF-8, in one flat array made
+// from the table on first use: row 0 holds the single bytes, and each lead
+// byte has a row of 256, indexed by the trail byte. An entry holds the
+// bytes from the low byte up and their count in the top byte; count 0
+// marks a surrogate unit.
+struct FlatDecoding {
+    std::uint8_t lead_row[256];  // 0 for a byte that is no lead byte
+    std::uint32_t default_form;
+    std::vector<std::uint32_t> forms;
+};
+
+std::uint32_t utf8_form(unsigned unit)
+{
+    if (is_high_surrogate(unit) || is_low_surrogate(unit))
+        return 0;
+    unsigned char bytes[4] = {};
+    std::size_t count = 0;
+    (void)put_utf8_unit(bytes, sizeof bytes, count, unit);
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(count) << 24;
+}
+
+FlatDecoding make_flat_decoding(const CodePageTable& table)
+{
+    FlatDecoding flat{};
+    flat.default_form = utf8_form(table.unicode_default);
+    flat.forms.assign(256, 0);
+    for (unsigned byte = 0; byte < 256; ++byte)
+        flat.forms[byte] = utf8_form(table.single_bytes[byte]);
+    unsigned rows = 1;
+    for (unsigned lead = 0; lead < 256; ++lead) {
+        if (table.lead_span[lead] == 0)
+            continue;
+        flat.lead_row[lead] = static_cast<std::uint8_t>(rows++);
+        for (unsigned trail = 0; trail < 256; ++trail)
+            flat.forms.push_back(utf8_form(decode_pair(table, lead, trail)));
+    }
+    return flat;
+}
+
+const FlatDecoding& flat_decoding_of(const CodePageTable& table)
+{
+    if (&table == &table_932) {
+        static const FlatDecoding japanese = make_flat_decoding(table_932);
+        return japanese;
+    }
+    static const FlatDecoding korean = make_flat_decoding(table_949);
+    return korean;
+}
+
 int decode_code_page_to_utf8(
     const CodePageTable& table, const unsigned char* in, unsigned char* out, std::size_t room)
 {
-    const CodePageTable local = table;  // not reloaded after each store
+    const FlatDecoding& flat = flat_decoding_of(table);
+    const std::uint32_t* const forms = flat.forms.data();
+    constexpr std::uint32_t nul_form = 1u << 24;
     std::size_t written = 0;
     for (;;) {
         const unsigned byte = in[0];
-        unsigned unit;
-        if (local.lead_span[byte] == 0) {
-            unit = local.single_bytes[byte];
+        const unsigned row = flat.lead_row[byte];
+        std::uint32_t form;
+        if (row == 0) {
+            form = forms[byte];
             in += 1;
         } else if (in[1] != 0) {
-            unit = decode_pair(local, byte, in[1]);
+            form = forms[row * 256 + in[1]];
             in += 2;
         } else {
-            unit = local.unicode_default;  // the NUL after it ends the text
+            form = flat.default_form;  // the NUL after it ends the text
             in += 1;
         }
-        if (is_high_surrogate(unit) || is_low_surrogate(unit))
+        const std::size_t count = form >> 24;
+        if (count == 0)
             return take_two_steps;
-        if (!put_utf8_unit(out, room, written, unit))
+        if (room - written < count)
             return 0;
-        if (unit == 0)
+        unsigned char* const to = out + written;
+        to[0] = static_cast<unsigned char>(form);
+        if (count > 1)
+            to[1] = static_cast<unsigned char>(form >> 8);
+        if (count > 2)
+            to[2] = static_cast<unsigned char>(form >> 16);
+        written += count;
+        if (form == nul_form)
             return static_cast<int>(written);
     }
 }
