@@ -77,8 +77,8 @@ int convert_padded(unsigned code_page, const char* input, int length, char16_t* 
         padded[i] = input[i];
     for (int i = length; i < length + padding; ++i)
         padded[i] = 0;
-    const int converted =
-        MultiByteToWideChar(static_cast<UINT>(code_page), 0, padded, length + padding, wide, length + padding);
+    const int converted = MultiByteToWideChar(
+        static_cast<UINT>(code_page), 0, padded, length + padding, wide, length + padding);
     int units = 0;
     while (units < converted && wide[units] != 0)
         ++units;

@@ -59,7 +59,8 @@ template <typename Unit>
 bool same(const Outcome<Unit>& a, const Outcome<Unit>& b, int capacity)
 {
     const int shown = capacity == 0 ? 0 : capacity + spare_units;
-    return a.result == b.result && std::memcmp(a.buffer, b.buffer, sizeof(Unit) * static_cast<unsigned>(shown)) == 0;
+    return a.result == b.result &&
+        std::memcmp(a.buffer, b.buffer, sizeof(Unit) * static_cast<unsigned>(shown)) == 0;
 }
 
 std::string hex_unit(unsigned value, int digits)
@@ -81,7 +82,8 @@ std::string shown_buffer(const Outcome<Unit>& outcome, int capacity, Unit sentin
             text += ' ';
         if (i == capacity)
             text += "! ";
-        text += hex_unit(static_cast<unsigned>(static_cast<std::make_unsigned_t<Unit>>(outcome.buffer[i])), digits);
+        text += hex_unit(
+            static_cast<unsigned>(static_cast<std::make_unsigned_t<Unit>>(outcome.buffer[i])), digits);
     }
     return text + "]";
 }
@@ -140,11 +142,12 @@ void compare_decode(const char* group, unsigned code_page, const std::string& by
     for (Outcome<char16_t>* outcome : {&portable, &service, &backend})
         for (char16_t& unit : outcome->buffer)
             unit = wide_sentinel;
-    portable.result =
-        bitext::portable_multi_byte_to_wide_char(code_page, 0, bytes.data(), length, portable.buffer, capacity);
+    portable.result = bitext::portable_multi_byte_to_wide_char(
+        code_page, 0, bytes.data(), length, portable.buffer, capacity);
     service.result = MultiByteToWideChar(static_cast<UINT>(code_page), 0, bytes.data(), length,
         reinterpret_cast<wchar_t*>(service.buffer), capacity);
-    backend.result = bitext::multi_byte_to_wide_char(code_page, 0, bytes.data(), length, backend.buffer, capacity);
+    backend.result =
+        bitext::multi_byte_to_wide_char(code_page, 0, bytes.data(), length, backend.buffer, capacity);
     std::string what = std::string(group) + " " + std::to_string(code_page) + " " + hex_bytes(bytes);
     if (length != -1)
         what += " length " + std::to_string(length);
@@ -159,10 +162,12 @@ void compare_encode(const char* group, unsigned code_page, const std::u16string&
     for (Outcome<char>* outcome : {&portable, &service, &backend})
         for (char& byte : outcome->buffer)
             byte = byte_sentinel;
-    portable.result = bitext::portable_wide_char_to_multi_byte(code_page, 0, units.data(), -1, portable.buffer, capacity);
+    portable.result =
+        bitext::portable_wide_char_to_multi_byte(code_page, 0, units.data(), -1, portable.buffer, capacity);
     service.result = WideCharToMultiByte(static_cast<UINT>(code_page), 0,
         reinterpret_cast<const wchar_t*>(units.data()), -1, service.buffer, capacity, nullptr, nullptr);
-    backend.result = bitext::wide_char_to_multi_byte(code_page, 0, units.data(), -1, backend.buffer, capacity);
+    backend.result =
+        bitext::wide_char_to_multi_byte(code_page, 0, units.data(), -1, backend.buffer, capacity);
     std::string what = std::string(group) + " " + std::to_string(code_page) + " " + hex_units(units);
     if (capacity != buffer_units)
         what += " capacity " + std::to_string(capacity);
@@ -217,16 +222,14 @@ void small_buffers()
         char16_t unit;
     };
     const Text texts[] = {
-        {932, u"", u'\x3042'},         // あ, two bytes
-        {932, u"a", u'\x3042'},        // あ after one byte: the cut falls in a pair
-        {932, u"", u'\xFF71'},         // half-width ｱ, one byte
-        {932, u"\x3042", u'\x20AC'},   // € has no code: '?'
-        {949, u"", u'\xACAC'},         // 견, two bytes
-        {949, u"a", u'\xACAC'},
-        {949, u"a", u'\x00E9'},        // é: best fit or '?'
-        {65001, u"", u'\x3042'},       // three bytes each
-        {65001, u"ab", u'\x3042'},
-        {65001, u"a", u'\xD83D'},      // lone surrogates: EF BF BD each
+        {932, u"", u'\x3042'},                                // あ, two bytes
+        {932, u"a", u'\x3042'},                               // あ after one byte: the cut falls in a pair
+        {932, u"", u'\xFF71'},                                // half-width ｱ, one byte
+        {932, u"\x3042", u'\x20AC'},                          // € has no code: '?'
+        {949, u"", u'\xACAC'},                                // 견, two bytes
+        {949, u"a", u'\xACAC'}, {949, u"a", u'\x00E9'},       // é: best fit or '?'
+        {65001, u"", u'\x3042'},                              // three bytes each
+        {65001, u"ab", u'\x3042'}, {65001, u"a", u'\xD83D'},  // lone surrogates: EF BF BD each
     };
     for (const Text& text : texts)
         for (int capacity : {30, 31, 50, 51})
@@ -239,7 +242,8 @@ void small_buffers()
     // Decoding into a small buffer.
     for (int capacity : {30, 31, 50, 51})
         for (int count = capacity - 2; count <= capacity + 1; ++count)
-            compare_decode("small", 932, terminated(std::string(static_cast<std::size_t>(count), 'a')), -1, capacity);
+            compare_decode(
+                "small", 932, terminated(std::string(static_cast<std::size_t>(count), 'a')), -1, capacity);
 }
 
 void ill_formed_utf8()
@@ -262,34 +266,30 @@ void ill_formed_utf8()
                 if (first < 0xF0 || third < 0x80 || third > 0xBF)
                     continue;
                 for (int fourth : followers)
-                    compare_decode("utf8", 65001, terminated(bytes + static_cast<char>(fourth)), -1, buffer_units);
+                    compare_decode(
+                        "utf8", 65001, terminated(bytes + static_cast<char>(fourth)), -1, buffer_units);
             }
     // Named forms, most of them inside other text.
     const std::initializer_list<int> named[] = {
-        {0x61, 0x62, 0x63, 0xE3, 0x81},              // cut by the NUL
-        {0x61, 0xF0, 0x9F, 0x98},                    // cut by the NUL
-        {0x61, 0xC3},                                // cut by the NUL
-        {0xC0, 0x80, 0x61},                          // overlong NUL
-        {0xC1, 0xBF, 0x61},                          // overlong DEL
-        {0xE0, 0x80, 0x80, 0x61},                    // overlong three-byte
-        {0xE0, 0x9F, 0xBF, 0x61},
-        {0xF0, 0x80, 0x80, 0x80, 0x61},              // overlong four-byte
-        {0xF0, 0x8F, 0xBF, 0xBF, 0x61},
-        {0xED, 0xA0, 0x80, 0x61},                    // U+D800 in UTF-8
-        {0xED, 0xBF, 0xBF, 0x61},                    // U+DFFF in UTF-8
-        {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80, 0x61},  // a surrogate pair in UTF-8
-        {0xF4, 0x90, 0x80, 0x80, 0x61},              // above U+10FFFF
-        {0xF5, 0x80, 0x80, 0x80, 0x61},
-        {0xF8, 0x88, 0x80, 0x80, 0x80, 0x61},        // five-byte form
-        {0xFC, 0x84, 0x80, 0x80, 0x80, 0x80, 0x61},  // six-byte form
-        {0xFE, 0xFF, 0x61},
-        {0x80, 0x80, 0x80, 0x61},                    // lone continuation bytes
-        {0xBF, 0x61, 0xBF},
-        {0xE3, 0x81, 0x61, 0xE3, 0x61},              // cut by ASCII
-        {0xF0, 0x9F, 0x98, 0xE3, 0x81, 0x82},        // cut by a lead byte
-        {0xEF, 0xBB, 0xBF, 0x61},                    // the byte-order mark
-        {0xEF, 0xBF, 0xBE, 0xEF, 0xBF, 0xBF},        // noncharacters
-        {0xF4, 0x8F, 0xBF, 0xBF},                    // U+10FFFF
+        {0x61, 0x62, 0x63, 0xE3, 0x81},                                        // cut by the NUL
+        {0x61, 0xF0, 0x9F, 0x98},                                              // cut by the NUL
+        {0x61, 0xC3},                                                          // cut by the NUL
+        {0xC0, 0x80, 0x61},                                                    // overlong NUL
+        {0xC1, 0xBF, 0x61},                                                    // overlong DEL
+        {0xE0, 0x80, 0x80, 0x61},                                              // overlong three-byte
+        {0xE0, 0x9F, 0xBF, 0x61}, {0xF0, 0x80, 0x80, 0x80, 0x61},              // overlong four-byte
+        {0xF0, 0x8F, 0xBF, 0xBF, 0x61}, {0xED, 0xA0, 0x80, 0x61},              // U+D800 in UTF-8
+        {0xED, 0xBF, 0xBF, 0x61},                                              // U+DFFF in UTF-8
+        {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80, 0x61},                            // a surrogate pair in UTF-8
+        {0xF4, 0x90, 0x80, 0x80, 0x61},                                        // above U+10FFFF
+        {0xF5, 0x80, 0x80, 0x80, 0x61}, {0xF8, 0x88, 0x80, 0x80, 0x80, 0x61},  // five-byte form
+        {0xFC, 0x84, 0x80, 0x80, 0x80, 0x80, 0x61},                            // six-byte form
+        {0xFE, 0xFF, 0x61}, {0x80, 0x80, 0x80, 0x61},                          // lone continuation bytes
+        {0xBF, 0x61, 0xBF}, {0xE3, 0x81, 0x61, 0xE3, 0x61},                    // cut by ASCII
+        {0xF0, 0x9F, 0x98, 0xE3, 0x81, 0x82},                                  // cut by a lead byte
+        {0xEF, 0xBB, 0xBF, 0x61},                                              // the byte-order mark
+        {0xEF, 0xBF, 0xBE, 0xEF, 0xBF, 0xBF},                                  // noncharacters
+        {0xF4, 0x8F, 0xBF, 0xBF},                                              // U+10FFFF
     };
     for (const std::initializer_list<int>& bytes : named)
         compare_decode("utf8", 65001, terminated(byte_string(bytes)), -1, buffer_units);

@@ -41,18 +41,20 @@ LANGUAGE_COLUMN_KEEP = 160
 FEWER_REPLACEMENTS = re.compile(rb'\xE0[\x80-\x9F]|\xED[\xA0-\xBF]|\xF0[\x80-\x8F]|\xF4[\x90-\xBF]')
 
 
-def round_trip_characters(codec):
-    """Characters of a code page, as its bytes, that come back through Unicode."""
-    found = []
-    candidates = [bytes([b]) for b in range(1, 256)] + [bytes([a, b]) for a in range(0x81, 0xFF) for b in range(0x40, 0xFF)]
+def round_trip_characters(native, size, code_page):
+    """The characters of a code page, as its bytes, that the native tools
+    dump and pack back into the same bytes, '|' left out: each candidate,
+    one byte or a lead and a trail byte, goes through in a record of its own."""
+    offset = next(o for o, _, cp in LAYOUTS[size] if cp == code_page)
+    candidates = [bytes([b]) for b in range(1, 256) if b != ord('|')]
+    candidates += [bytes([a, b]) for a in range(0x81, 0xFF) for b in range(0x40, 0xFF)]
+    table = bytearray()
     for raw in candidates:
-        try:
-            text = raw.decode(codec)
-        except UnicodeDecodeError:
-            continue
-        if len(text) == 1 and text != '|' and text.encode(codec) == raw:
-            found.append(raw)
-    return found
+        record = bytearray(size)
+        record[offset:offset + len(raw)] = raw
+        table += record
+    back = run([os.path.join(native, f'pack{size}')], run([os.path.join(native, f'dump{size}')], bytes(table)))
+    return [raw for i, raw in enumerate(candidates) if back[i * size:(i + 1) * size] == table[i * size:(i + 1) * size]]
 
 
 def raw_value(rng, width):
@@ -60,9 +62,9 @@ def raw_value(rng, width):
     return bytes(rng.choice(b'\r\n\x1a%') if rng.randrange(8) == 0 else rng.choice(range(1, 256)) for _ in range(length)).replace(b'|', b'!')
 
 
-def tables_within_limits(size, count, seed):
+def tables_within_limits(native, size, count, seed):
     rng = random.Random(seed)
-    pools = {932: round_trip_characters('cp932'), 949: round_trip_characters('cp949')}
+    pools = {cp: round_trip_characters(native, size, cp) for cp in (932, 949)}
     data = bytearray()
     for _ in range(count):
         record = bytearray(size)
@@ -205,7 +207,7 @@ def main(argv):
     for size in (110, 170):
         tables = {
             'sample': open(os.path.join(ROOT, 'examples', f'sample{size}.bin'), 'rb').read(),
-            'within-limits': tables_within_limits(size, 3000, 20261222 + size),
+            'within-limits': tables_within_limits(native, size, 3000, 20261222 + size),
             'any-bytes': tables_of_any_bytes(size, 3000, 1 + size),
         }
         texts = {'garbage': garbage_text(4000, 7 + size)}
@@ -215,6 +217,8 @@ def main(argv):
             with open(table_file, 'wb') as out:
                 out.write(table)
             dumped = run([os.path.join(native, f'dump{size}')], table, table_file)
+            if name == 'within-limits' and run([os.path.join(native, f'pack{size}')], dumped) != table:
+                sys.exit(f'compare_tools: the native tools do not bring back the table {name}{size}')
             windows_dumped = run([wine, os.path.join(windows, f'dump{size}.exe')], table, table_file)
             compared += 1
             if dumped != windows_dumped:
