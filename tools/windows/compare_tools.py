@@ -8,8 +8,9 @@ WINDOWS-BUILD the .exe tools on the platform's conversion service, and
 WINDOWS-PORTABLE-BUILD the .exe tools built with BITEXT_PORTABLE_CONVERSION=ON;
 WINE is the loader that runs them. The inputs, all made here from fixed seeds:
 the sample tables, random tables within the read-back limits, tables of any
-bytes, the texts the dump tools write from those, and random interchange
-text with garbage in it (ill-formed UTF-8, CR, LF, 0x1A, '|', long columns).
+bytes, the texts the dump tools write from those, random interchange text
+with garbage in it (ill-formed UTF-8, CR, LF, 0x1A, '|', long columns), and
+language columns cut by pack inside every kind of sequence.
 
 Every output of the Windows tools must equal the native one byte for byte,
 but for records that pack writes from a language column holding one of the
@@ -129,6 +130,18 @@ def garbage_text(count, seed):
     return bytes(out)
 
 
+def long_columns_text():
+    """Lines whose language columns run past the bytes that pack keeps of
+    them, so that the cut falls at every place inside a two-, three- and
+    four-byte sequence, with raw columns longer than their fields."""
+    out = bytearray(b'\xEF\xBB\xBF')
+    for run in ('é', 'あ', 'ｱ', '견', '\U0001F600'):
+        for shift in range(8):
+            column = ('a' * shift + run * 200).encode('utf-8')
+            out += b'|1|' + column + b'|' + column[:170] + b'|' + b'x' * 9 + b'|' + b'y' * 70 + b'|\r\n'
+    return bytes(out)
+
+
 def run(command, data, from_file=None):
     """The tool's output for `data` on a pipe, or from the file `from_file`
     that holds it."""
@@ -210,7 +223,7 @@ def main(argv):
             'within-limits': tables_within_limits(native, size, 3000, 20261222 + size),
             'any-bytes': tables_of_any_bytes(size, 3000, 1 + size),
         }
-        texts = {'garbage': garbage_text(4000, 7 + size)}
+        texts = {'garbage': garbage_text(4000, 7 + size), 'long columns': long_columns_text()}
         for name, table in tables.items():
             # Records from a file, text through a pipe: both kinds of input.
             table_file = os.path.join(work, f'{name}{size}.bin')
