@@ -15,7 +15,8 @@
 // that no sequence reaches the end of the input, and keeps the result up to
 // the first NUL; a text too long for that gets its NUL written after the
 // result when there is room, or fails with 0. A size query (capacity 0)
-// returns what the service says, which under that fault is one unit short:
+// returns what the service says, which under that fault leaves out the
+// swallowed units:
 // a conversion into a buffer of that size then fails with 0. The tools make
 // no size queries.
 #include "codepage/codepage.h"
