@@ -16,9 +16,8 @@
 // the first NUL; a text too long for that gets its NUL written after the
 // result when there is room, or fails with 0. A size query (capacity 0)
 // returns what the service says, which under that fault leaves out the
-// swallowed units:
-// a conversion into a buffer of that size then fails with 0. The tools make
-// no size queries.
+// swallowed units: a conversion into a buffer of that size then fails with
+// 0. The tools make no size queries.
 #include "codepage/codepage.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
