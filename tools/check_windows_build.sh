@@ -1,45 +1,99 @@
 #!/bin/sh
-# Builds the tools for Windows with MinGW-w64, warnings as errors, and runs
-# them under Wine on the sample tables and on a table of awkward records:
-# their output must equal that of the native build, byte for byte.
+# Builds the tools for Windows with MinGW-w64 and tests them under Wine
+# against the portable build:
+# - the presets windows-x64 and windows-x64-portable, and windows-x86 and
+#   windows-x86-portable when i686-w64-mingw32-g++-posix is installed, all
+#   with warnings as errors;
+# - each .exe imports system DLLs only;
+# - compare_conversion.exe compares the portable tables with the platform's
+#   conversion service call by call; every difference must be one listed in
+#   tools/windows/expected_differences.txt (tools/windows/check_differences.py);
+# - tools/windows/compare_tools.py runs the same inputs through the native
+#   tools and the Windows tools; every difference must be explained.
+# 32-bit programs need the i386 Wine (package wine32); without it they are
+# built but not run. Needs wine64, cmake 3.21 or later and python3.
 #
 #     tools/check_windows_build.sh NATIVE-BUILD-FOLDER
+#
+# NATIVE-BUILD-FOLDER holds the tools built for this machine
+# (cmake -S . -B build && cmake --build build). The Windows builds go to
+# build-windows-* beside the sources.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-native=$1
-windows="$root/build-windows"
+native=$(cd "$1" && pwd)
 work=$(mktemp -d)
 export WINEDEBUG=-all WINEPREFIX="$work/wine"
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wine32=/usr/lib/wine/wine
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
+jobs=$(nproc 2>/dev/null || echo 2)
 
-if ! cmake -S "$root" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/tools/mingw-w64.cmake" \
-        -DBITEXT_BUILD_TESTS=OFF -DBITEXT_BUILD_BENCHMARKS=OFF -DBITEXT_WERROR=ON > "$work/configure.log" 2>&1; then
-    cat "$work/configure.log" >&2
-    exit 1
-fi
-cmake --build "$windows" -j"$(nproc 2>/dev/null || echo 2)"
+# Builds one preset quietly, showing the log when it fails.
+build_preset() {
+    if ! { cmake --preset "$1" && cmake --build --preset "$1" -j"$jobs"; } > "$work/build-$1.log" 2>&1; then
+        cat "$work/build-$1.log" >&2
+        echo "check_windows_build.sh: preset $1 does not build" >&2
+        exit 1
+    fi
+}
 
-# Records holding CR, LF, 0x1A, separators and bytes of every value.
-python3 - "$work/awkward.bin" <<'PY'
-import random, sys
-random.seed(1)
-data = bytearray()
-for _ in range(2000):
-    data += bytes(random.choice([0, 0x0A, 0x0D, 0x1A, 0x7C, random.randrange(256)]) for _ in range(170))
-open(sys.argv[1], 'wb').write(data + b'tail')
-PY
-
-for layout in 110 170; do
-    for table in "$root/examples/sample$layout.bin" "$work/awkward.bin"; do
-        "$native/dump$layout" < "$table" > "$work/native.txt"
-        "$wine" "$windows/dump$layout.exe" < "$table" > "$work/windows.txt"
-        cmp "$work/native.txt" "$work/windows.txt"
-        "$native/pack$layout" < "$work/native.txt" > "$work/native.bin"
-        # Text through a pipe, records from a file: both kinds of input.
-        cat "$work/native.txt" | "$wine" "$windows/pack$layout.exe" > "$work/windows.bin"
-        cmp "$work/native.bin" "$work/windows.bin"
+# Fails when a program imports a DLL that Windows itself does not provide.
+check_imports() {
+    for program in "$@"; do
+        dlls=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p')
+        for dll in $dlls; do
+            case $(echo "$dll" | tr 'A-Z' 'a-z') in
+                kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
+                *) echo "check_windows_build.sh: $program imports $dll, not a system DLL" >&2; exit 1 ;;
+            esac
+        done
+        echo "$(basename "$(dirname "$program")")/$(basename "$program"): imports" $dlls
     done
+}
+
+# Runs the differential tests on one pair of builds with one Wine loader.
+compare_under_wine() {
+    name=$1 wine=$2
+    service="$root/build-$name" portable="$root/build-$name-portable"
+    echo "-- $name: conversion layer, call by call"
+    "$wine" "$service/compare_conversion.exe" > "$work/$name-differences.txt"
+    python3 "$root/tools/windows/check_differences.py" "$root/tools/windows/expected_differences.txt" \
+        "$work/$name-differences.txt"
+    echo "-- $name: whole tools, native against Windows"
+    mkdir -p "$work/$name"
+    python3 "$root/tools/windows/compare_tools.py" "$native" "$service" "$portable" "$wine" "$work/$name"
+}
+
+# One Wine server for all runs, started with no standard streams of ours, so
+# that a pipe to a tool is closed as soon as the tool ends.
+start_wine() {
+    mkdir -p "$WINEPREFIX"
+    "$wineserver" -p < /dev/null > /dev/null 2>&1
+    "$wine64" wineboot < /dev/null > /dev/null 2>&1
+}
+
+presets="windows-x64"
+if command -v i686-w64-mingw32-g++-posix > /dev/null 2>&1; then
+    presets="$presets windows-x86"
+else
+    echo "check_windows_build.sh: i686-w64-mingw32-g++-posix not found: no 32-bit build"
+fi
+for preset in $presets; do
+    build_preset "$preset"
+    build_preset "$preset-portable"
+    check_imports "$root/build-$preset"/*.exe "$root/build-$preset-portable"/*.exe
 done
-echo "check_windows_build.sh: the Windows tools write what the native ones write"
+
+start_wine
+compare_under_wine windows-x64 "$wine64"
+case " $presets " in
+    *" windows-x86 "*)
+        if [ -x "$wine32" ]; then
+            compare_under_wine windows-x86 "$wine32"
+        else
+            echo "check_windows_build.sh: 32-bit Wine ($wine32, package wine32) not installed: 32-bit tools built, not run"
+        fi
+        ;;
+esac
+echo "check_windows_build.sh: the Windows tools write what the native ones write, but for the explained differences"

@@ -1,0 +1,16 @@
+# Cross-compiling the tools for 32-bit Windows with MinGW-w64 (Debian package
+# g++-mingw-w64-i686-posix). CMakePresets.json uses it (preset windows-x86);
+# by hand:
+#   cmake -S . -B build-windows-x86 -DCMAKE_TOOLCHAIN_FILE=tools/mingw-w64-i686.cmake -DBITEXT_BUILD_TESTS=OFF
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# One self-contained executable per tool, with no runtime DLLs beside it
+# (libgcc's DWARF unwinder and libstdc++ linked in, not as DLLs).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
