@@ -19,6 +19,7 @@
 // swallowed units: a conversion into a buffer of that size then fails with
 // 0. The tools make no size queries.
 #include "codepage/codepage.h"
+#include "codepage/two_step.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -120,6 +121,23 @@ int wide_char_to_multi_byte(unsigned code_page, unsigned flags, const char16_t* 
     if (output_capacity == 0)
         return result;
     return checked_result(result, input_length, output, output_capacity);
+}
+
+}  // namespace bitext
+
+namespace bitext {
+
+// Whole texts go through the service's two calls, each with length -1.
+int code_page_to_utf8(unsigned code_page, const char* text, char* utf8, int capacity)
+{
+    return convert_in_two_steps(
+        multi_byte_to_wide_char, code_page, wide_char_to_multi_byte, code_page_utf8, text, utf8, capacity);
+}
+
+int utf8_to_code_page(unsigned code_page, const char* utf8, char* text, int capacity)
+{
+    return convert_in_two_steps(
+        multi_byte_to_wide_char, code_page_utf8, wide_char_to_multi_byte, code_page, utf8, text, capacity);
 }
 
 }  // namespace bitext
