@@ -1,13 +1,15 @@
 // Conversion speed on realistic field texts (bench_texts.h), in MB/s of
 // input.
 //
-// The two-step benchmarks convert as the tools do, each text with length -1
-// up to its NUL:
+// The whole-text benchmarks convert as the tools do, each text up to its
+// NUL, with code_page_to_utf8 and utf8_to_code_page:
 // - decode: a NUL-terminated 932 or 949 field text (of a 31-byte field) to
-//   UTF-16 and on to UTF-8, as dump does;
-// - encode: a NUL-terminated UTF-8 text to UTF-16 and on into the 30 bytes a
-//   31-byte field leaves for its text, as pack does.
-// The one-step benchmarks time each half alone. Bytes processed count the
+//   UTF-8, as dump does;
+// - encode: a NUL-terminated UTF-8 text into the 30 bytes a 31-byte field
+//   leaves for its text, as pack does.
+// The two-step benchmarks make the same conversions in the two calls
+// through UTF-16, with length -1, as a backend on the Windows service does;
+// the one-step benchmarks time each half alone. Bytes processed count the
 // texts' bytes without their NUL.
 #include <benchmark/benchmark.h>
 
@@ -88,7 +90,36 @@ void report(benchmark::State& state, long long bytes_per_pass)
     state.SetItemsProcessed(state.iterations() * corpus_texts);
 }
 
-// Field text to UTF-8 through UTF-16, as dump converts.
+// Field text to UTF-8, as dump converts.
+void whole_text_to_utf8(benchmark::State& state, unsigned code_page)
+{
+    const Corpus& corpus = corpus_for(code_page);
+    char utf8[utf8_capacity];
+    for (auto _ : state) {
+        for (const FieldText& text : corpus.encoded) {
+            benchmark::DoNotOptimize(bitext::code_page_to_utf8(code_page, text.bytes, utf8, utf8_capacity));
+            benchmark::ClobberMemory();
+        }
+    }
+    report(state, corpus.encoded_bytes);
+}
+
+// UTF-8 into a field, as pack converts.
+void whole_text_from_utf8(benchmark::State& state, unsigned code_page)
+{
+    const Corpus& corpus = corpus_for(code_page);
+    char field[field_width];
+    for (auto _ : state) {
+        for (const std::string& text : corpus.utf8) {
+            benchmark::DoNotOptimize(
+                bitext::utf8_to_code_page(code_page, text.c_str(), field, static_cast<int>(field_width - 1)));
+            benchmark::ClobberMemory();
+        }
+    }
+    report(state, corpus.utf8_bytes);
+}
+
+// Field text to UTF-8 through UTF-16, in two calls.
 void decode_to_utf8(benchmark::State& state, unsigned code_page)
 {
     const Corpus& corpus = corpus_for(code_page);
@@ -107,7 +138,7 @@ void decode_to_utf8(benchmark::State& state, unsigned code_page)
     report(state, corpus.encoded_bytes);
 }
 
-// UTF-8 into a field through UTF-16, as pack converts.
+// UTF-8 into a field through UTF-16, in two calls.
 void encode_from_utf8(benchmark::State& state, unsigned code_page)
 {
     const Corpus& corpus = corpus_for(code_page);
@@ -184,6 +215,10 @@ void utf16_to_utf8(benchmark::State& state, unsigned code_page)
     report(state, 2 * corpus.utf16_units);
 }
 
+BENCHMARK_CAPTURE(whole_text_to_utf8, cp932, code_page_japanese);
+BENCHMARK_CAPTURE(whole_text_to_utf8, cp949, code_page_korean);
+BENCHMARK_CAPTURE(whole_text_from_utf8, cp932, code_page_japanese);
+BENCHMARK_CAPTURE(whole_text_from_utf8, cp949, code_page_korean);
 BENCHMARK_CAPTURE(decode_to_utf8, cp932, code_page_japanese);
 BENCHMARK_CAPTURE(decode_to_utf8, cp949, code_page_korean);
 BENCHMARK_CAPTURE(encode_from_utf8, cp932, code_page_japanese);
