@@ -26,7 +26,7 @@ namespace bitext::fuzzing {
 // then saves the input that broke it.
 [[noreturn]] inline void property_failed(const char* what)
 {
-    std::fprintf(stderr, "property failed: %s\n", what);
+    (void)std::fprintf(stderr, "property failed: %s\n", what);
     std::abort();
 }
 

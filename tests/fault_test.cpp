@@ -124,7 +124,8 @@ std::string some_records(const RecordLayout& layout, int count)
 std::string some_lines(const RecordLayout& layout, int count)
 {
     const bool korean_first = layout.fields[1].name == FieldName::ko_text;
-    const std::string ja = "見本", ko = "견본";
+    const std::string ja = "見本";
+    const std::string ko = "견본";
     std::string text = testing::bom;
     for (int i = 0; i < count; ++i)
         text += "|" + std::to_string(i % 2) + "|" + (korean_first ? ko : ja) + "|" + (korean_first ? ja : ko) +

@@ -15,7 +15,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: peak_memory REPORT PROGRAM [ARGUMENT...]\n");
+        (void)std::fprintf(stderr, "usage: peak_memory REPORT PROGRAM [ARGUMENT...]\n");
         return 2;
     }
     const pid_t child = fork();
@@ -46,8 +46,8 @@ int main(int argc, char** argv)
         return 127;
     }
     if (WIFSIGNALED(status)) {
-        std::signal(WTERMSIG(status), SIG_DFL);
-        std::raise(WTERMSIG(status));
+        (void)std::signal(WTERMSIG(status), SIG_DFL);
+        (void)std::raise(WTERMSIG(status));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
 }

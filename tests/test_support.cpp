@@ -27,7 +27,7 @@ void set_nonblocking(int fd)
 
 [[noreturn]] void child_fail(const char* what)
 {
-    std::fprintf(stderr, "test child: %s: %s\n", what, std::strerror(errno));
+    (void)std::fprintf(stderr, "test child: %s: %s\n", what, std::strerror(errno));
     _exit(127);
 }
 
@@ -44,7 +44,9 @@ void redirect_to_file(const std::string& path, int target, int flags)
 
 ToolRun run_tool(const std::string& path, const std::string& input, const RunOptions& options)
 {
-    int in_pipe[2], out_pipe[2], err_pipe[2];
+    int in_pipe[2];
+    int out_pipe[2];
+    int err_pipe[2];
     const bool in_made = options.stdin_packets ? socketpair(AF_UNIX, SOCK_SEQPACKET, 0, in_pipe) == 0
                                                : pipe(in_pipe) == 0;
     if (!in_made || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
@@ -53,7 +55,7 @@ ToolRun run_tool(const std::string& path, const std::string& input, const RunOpt
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        (void)signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
         sigset_t pipe_signal;
         sigemptyset(&pipe_signal);
         sigaddset(&pipe_signal, SIGPIPE);
@@ -100,7 +102,8 @@ ToolRun run_tool(const std::string& path, const std::string& input, const RunOpt
     const std::size_t total = input.size() * options.input_repeat;
     std::size_t sent = 0;
     int open_outputs = 2;
-    int out_fd = out_pipe[0], err_fd = err_pipe[0];
+    int out_fd = out_pipe[0];
+    int err_fd = err_pipe[0];
     if (in_fd >= 0 && total == 0) {
         close(in_fd);
         in_fd = -1;
@@ -194,10 +197,10 @@ std::string hex_dump(const std::string& data)
     char piece[24];
     for (std::size_t i = 0; i < data.size(); ++i) {
         if (i % 16 == 0) {
-            std::snprintf(piece, sizeof piece, "%04zx:", i);
+            (void)std::snprintf(piece, sizeof piece, "%04zx:", i);
             out << piece;
         }
-        std::snprintf(piece, sizeof piece, " %02x", static_cast<unsigned char>(data[i]));
+        (void)std::snprintf(piece, sizeof piece, " %02x", static_cast<unsigned char>(data[i]));
         out << piece;
         if (i % 16 == 15 || i + 1 == data.size())
             out << '\n';
@@ -249,13 +252,16 @@ std::string temporary_folder()
     std::string pattern = (std::filesystem::temp_directory_path() / "bitext-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
-    if (made.empty())
-        std::atexit([] {
+    if (made.empty()) {
+        const int registered = std::atexit([] {
             for (const auto& folder : made) {
                 std::error_code ignored;
                 std::filesystem::remove_all(folder, ignored);
             }
         });
+        if (registered != 0)
+            throw std::runtime_error("atexit failed");
+    }
     made.emplace_back(pattern);
     return pattern;
 }
