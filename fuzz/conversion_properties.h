@@ -26,9 +26,9 @@ inline constexpr unsigned fuzzed_code_pages[] = {code_page_japanese, code_page_k
 
 struct ConversionRequest {
     unsigned code_page;
-    bool terminated;     // convert with length -1 up to a NUL (else an explicit length)
-    bool any_capacity;   // use the capacity as given (else bound it near the result)
-    unsigned capacity;   // as given
+    bool terminated;    // convert with length -1 up to a NUL (else an explicit length)
+    bool any_capacity;  // use the capacity as given (else bound it near the result)
+    unsigned capacity;  // as given
     const std::uint8_t* text;
     std::size_t text_size;
 };
@@ -98,7 +98,8 @@ std::vector<Out> check_capacity_contract(Converter<In, Out> convert, unsigned co
         : static_cast<int>(request.capacity % static_cast<unsigned>(query + 3));
     if (capacity == 0) {
         FilledBuffer<Out> none(0, first_fill<Out>);
-        require(convert(code_page, 0, input, length, none.data(), -static_cast<int>(request.capacity) - 1) == 0,
+        require(
+            convert(code_page, 0, input, length, none.data(), -static_cast<int>(request.capacity) - 1) == 0,
             "a negative capacity did not give 0");
         require(none.untouched_from(0, first_fill<Out>), "a call with a negative capacity wrote");
         return result;
@@ -108,7 +109,8 @@ std::vector<Out> check_capacity_contract(Converter<In, Out> convert, unsigned co
     const int got = convert(code_page, 0, input, length, first.data(), capacity);
     require(convert(code_page, 0, input, length, second.data(), capacity) == got,
         "the same conversion gave two results");
-    require(first.untouched_from(capacity, first_fill<Out>) && second.untouched_from(capacity, second_fill<Out>),
+    require(
+        first.untouched_from(capacity, first_fill<Out>) && second.untouched_from(capacity, second_fill<Out>),
         "a conversion wrote past its capacity");
     if (capacity >= query) {
         require(got == query, "a conversion with room to spare did not give the size query");
@@ -174,7 +176,8 @@ inline std::vector<char16_t> decode(unsigned code_page, const char* bytes, std::
     const int size = multi_byte_to_wide_char(code_page, 0, bytes, static_cast<int>(length), nullptr, 0);
     std::vector<char16_t> units(static_cast<std::size_t>(size));
     require(size > 0 &&
-            multi_byte_to_wide_char(code_page, 0, bytes, static_cast<int>(length), units.data(), size) == size,
+            multi_byte_to_wide_char(code_page, 0, bytes, static_cast<int>(length), units.data(), size) ==
+                size,
         "decoding failed");
     return units;
 }
@@ -188,7 +191,8 @@ inline void check_round_trip_of_mapped_text(const std::vector<char16_t>& text, u
         const std::size_t length = character_length(text, i, code_page);
         const std::vector<char> bytes = encode(code_page, text.data() + i, length);
         const std::vector<char16_t> back = decode(code_page, bytes.data(), bytes.size());
-        if (back.size() == length && std::equal(back.begin(), back.end(), text.begin() + static_cast<long>(i)))
+        if (back.size() == length &&
+            std::equal(back.begin(), back.end(), text.begin() + static_cast<long>(i)))
             mapped.insert(mapped.end(), text.begin() + static_cast<long>(i),
                 text.begin() + static_cast<long>(i + length));
         i += length;

@@ -70,12 +70,15 @@ public:
         require(lseek(fd_, 0, SEEK_SET) == 0, "lseek failed");
     }
 
-    void fill(const std::string& data) { fill(reinterpret_cast<const unsigned char*>(data.data()), data.size()); }
+    void fill(const std::string& data)
+    {
+        fill(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    }
 
     // Everything the file holds.
     std::string contents() const
     {
-        struct stat status {};
+        struct stat status { };
         require(fstat(fd_, &status) == 0, "fstat failed");
         std::string data(static_cast<std::size_t>(status.st_size), '\0');
         std::size_t done = 0;

@@ -31,8 +31,8 @@ std::vector<std::string> find_round_trip_characters(unsigned code_page)
     const auto try_bytes = [&](const std::string& candidate) {
         char16_t unit[2];
         char back[4];
-        const int units =
-            multi_byte_to_wide_char(code_page, 0, candidate.data(), static_cast<int>(candidate.size()), unit, 2);
+        const int units = multi_byte_to_wide_char(
+            code_page, 0, candidate.data(), static_cast<int>(candidate.size()), unit, 2);
         if (units != 1 || unit[0] == u'|')
             return;
         const int length = wide_char_to_multi_byte(code_page, 0, unit, 1, back, 4);

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool lone_surrogate = false;
     for (std::size_t i = 0; i < input.size();) {
         const std::size_t length = character_length(input, i, request.code_page);
-        lone_surrogate = lone_surrogate || (length == 1 && (is_high_surrogate(input[i]) || is_low_surrogate(input[i])));
+        lone_surrogate =
+            lone_surrogate || (length == 1 && (is_high_surrogate(input[i]) || is_low_surrogate(input[i])));
         const std::vector<char> piece = encode(request.code_page, input.data() + i, length);
         pieces.insert(pieces.end(), piece.begin(), piece.end());
         ends.resize(pieces.size() + 1, false);

@@ -24,13 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text.empty())
         return 0;
     // The bytes that are converted: for length -1, those through the NUL.
-    const std::size_t converted =
-        request.terminated ? static_cast<std::size_t>(std::find(text.begin(), text.end(), '\0') - text.begin()) + 1
-                           : text.size();
+    const std::size_t converted = request.terminated
+        ? static_cast<std::size_t>(std::find(text.begin(), text.end(), '\0') - text.begin()) + 1
+        : text.size();
     const int length = request.terminated ? -1 : static_cast<int>(text.size());
     const auto boundary = [](const std::vector<char16_t>& full, int i) {
         const auto at = static_cast<std::size_t>(i);
-        return at == 0 || at >= full.size() || !(is_high_surrogate(full[at - 1]) && is_low_surrogate(full[at]));
+        return at == 0 || at >= full.size() ||
+            !(is_high_surrogate(full[at - 1]) && is_low_surrogate(full[at]));
     };
     std::vector<char16_t> units = check_capacity_contract<char, char16_t>(
         multi_byte_to_wide_char, request.code_page, text.data(), length, request, boundary);
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(decode(request.code_page, text.data(), converted) == units,
             "length -1 and the length through the NUL convert differently");
     }
-    if (request.code_page == code_page_utf8 && std::find(units.begin(), units.end(), u'\xFFFD') == units.end()) {
+    if (request.code_page == code_page_utf8 &&
+        std::find(units.begin(), units.end(), u'\xFFFD') == units.end()) {
         const std::vector<char> back = encode(request.code_page, units.data(), units.size());
         require(back.size() == converted && std::equal(back.begin(), back.end(), text.begin()),
             "well-formed UTF-8 did not encode back into its bytes");

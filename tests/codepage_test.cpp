@@ -439,8 +439,8 @@ TEST(CodepageDecode, EveryTwoByteInputKeepsTheRules)
                     fault = output[0] != unicode_default(code_page) || output[1] != 0;
                 if (fault && faults.size() < 20) {
                     char line[96];
-                    (void)std::snprintf(line, sizeof line, "%02x %02x -> result %d: %04x %04x %04x", first, second,
-                        result, static_cast<unsigned>(output[0]), static_cast<unsigned>(output[1]),
+                    (void)std::snprintf(line, sizeof line, "%02x %02x -> result %d: %04x %04x %04x", first,
+                        second, result, static_cast<unsigned>(output[0]), static_cast<unsigned>(output[1]),
                         static_cast<unsigned>(output[2]));
                     faults.emplace_back(line);
                 }
@@ -570,8 +570,8 @@ TEST(CodepageEncode, EveryUnitGivesOneWholeCharacter)
             }
             if (fault && faults.size() < 20) {
                 char line[80];
-                (void)std::snprintf(line, sizeof line, "U+%04X -> result %d: %02x %02x %02x", unit, result, first,
-                    static_cast<unsigned char>(output[1]), static_cast<unsigned char>(output[2]));
+                (void)std::snprintf(line, sizeof line, "U+%04X -> result %d: %02x %02x %02x", unit, result,
+                    first, static_cast<unsigned char>(output[1]), static_cast<unsigned char>(output[2]));
                 faults.emplace_back(line);
             }
         }

@@ -41,14 +41,14 @@ enum class Input {
 };
 
 enum class Environment {
-    full_device,                  // stdout is /dev/full
-    closed_stdout,                // started with stdout closed
-    closed_stdin,                 // started with stdin closed
-    directory_stdin,              // stdin is a directory
-    reader_leaves,                // stdout is a pipe whose reader goes away after a few bytes
+    full_device,                    // stdout is /dev/full
+    closed_stdout,                  // started with stdout closed
+    closed_stdin,                   // started with stdin closed
+    directory_stdin,                // stdin is a directory
+    reader_leaves,                  // stdout is a pipe whose reader goes away after a few bytes
     reader_leaves_sigpipe_ignored,  // the same, with SIGPIPE ignored from the start
-    byte_per_read,                // stdin is a socket on which each read gives one byte
-    long_input,                   // a long input, run at two lengths, one eight times the other
+    byte_per_read,                  // stdin is a socket on which each read gives one byte
+    long_input,                     // a long input, run at two lengths, one eight times the other
 };
 
 enum class Output {
@@ -128,13 +128,14 @@ std::string some_lines(const RecordLayout& layout, int count)
     const std::string ko = "견본";
     std::string text = testing::bom;
     for (int i = 0; i < count; ++i)
-        text += "|" + std::to_string(i % 2) + "|" + (korean_first ? ko : ja) + "|" + (korean_first ? ja : ko) +
-            "|A" + std::to_string(i % 100) + "|Z99-abc " + std::to_string(i) + "|\r\n";
+        text += "|" + std::to_string(i % 2) + "|" + (korean_first ? ko : ja) + "|" +
+            (korean_first ? ja : ko) + "|A" + std::to_string(i % 100) + "|Z99-abc " + std::to_string(i) +
+            "|\r\n";
     return text;
 }
 
-constexpr int block_size = 100;           // records or lines in one block of a long stream
-constexpr std::size_t long_blocks = 300;  // blocks of a long stream that the reader leaves
+constexpr int block_size = 100;            // records or lines in one block of a long stream
+constexpr std::size_t long_blocks = 300;   // blocks of a long stream that the reader leaves
 constexpr std::size_t memory_blocks = 60;  // blocks of the shorter of the two long inputs
 
 std::string input_for(const FaultTool& tool, Input input)
@@ -191,7 +192,8 @@ void expect_outcome(const FaultTool& tool, const Outcome& expected, const ToolRu
 {
     EXPECT_EQ(run.status, expected.status);
     EXPECT_EQ(run.signal, expected.signal);
-    EXPECT_EQ(run.error, expected.message == nullptr ? "" : std::string(tool.name) + ": " + expected.message + "\n");
+    EXPECT_EQ(run.error,
+        expected.message == nullptr ? "" : std::string(tool.name) + ": " + expected.message + "\n");
     if (expected.output == Output::nothing) {
         EXPECT_BYTES(std::string(), run.output);
     } else if (expected.output == Output::byte_order_mark) {
@@ -206,7 +208,8 @@ void check_long_input(const FaultTool& tool, const FaultCase& c, const Outcome& 
     const std::string block = input_for(tool, c.input);
     RunOptions options = options_for(c.environment);
     options.input_repeat = memory_blocks;
-    const testing::PeakMemoryRun shorter = testing::run_tool_measuring_memory(tool.tool->path, block, options);
+    const testing::PeakMemoryRun shorter =
+        testing::run_tool_measuring_memory(tool.tool->path, block, options);
     options.input_repeat = 8 * memory_blocks;
     const testing::PeakMemoryRun longer = testing::run_tool_measuring_memory(tool.tool->path, block, options);
     expect_outcome(tool, expected, shorter.run);

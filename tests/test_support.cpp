@@ -47,8 +47,8 @@ ToolRun run_tool(const std::string& path, const std::string& input, const RunOpt
     int in_pipe[2];
     int out_pipe[2];
     int err_pipe[2];
-    const bool in_made = options.stdin_packets ? socketpair(AF_UNIX, SOCK_SEQPACKET, 0, in_pipe) == 0
-                                               : pipe(in_pipe) == 0;
+    const bool in_made =
+        options.stdin_packets ? socketpair(AF_UNIX, SOCK_SEQPACKET, 0, in_pipe) == 0 : pipe(in_pipe) == 0;
     if (!in_made || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
         throw std::runtime_error("pipe failed");
     const pid_t pid = fork();

@@ -29,8 +29,8 @@ struct RunOptions {
 struct ToolRun {
     std::string output;
     std::string error;
-    int status = -1;  // exit status, or -1 when ended by a signal
-    int signal = 0;   // the signal that ended it, or 0
+    int status = -1;              // exit status, or -1 when ended by a signal
+    int signal = 0;               // the signal that ended it, or 0
     std::size_t output_size = 0;  // bytes read from stdout, kept or not
 };
 
@@ -46,7 +46,8 @@ struct PeakMemoryRun {
 // Runs `path` under the peak_memory helper (a process of its own, so that
 // the peak is the tool's and not that of the test process it is forked
 // from), with `input` and `options` as for run_tool.
-PeakMemoryRun run_tool_measuring_memory(const std::string& path, const std::string& input, RunOptions options);
+PeakMemoryRun run_tool_measuring_memory(
+    const std::string& path, const std::string& input, RunOptions options);
 
 // The tools under test, with the layout each is built for.
 struct Tool {
