@@ -200,7 +200,7 @@ bool parse_vendor_table(const std::string& text, VendorTable& table, std::string
 std::string hex(unsigned value, int digits)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "%0*x", digits, value);
+    (void)std::snprintf(text, sizeof text, "%0*x", digits, value);
     return text;
 }
 
@@ -277,9 +277,12 @@ private:
     int count_ = 0;
 };
 
+// The members are read through GetParam(), which cppcheck does not follow.
 struct CodePageCase {
     unsigned code_page;
+    // cppcheck-suppress unusedStructMember
     const char* file_name;
+    // cppcheck-suppress unusedStructMember
     const CodePageTable* table;
 };
 

@@ -51,7 +51,7 @@ std::string hex16(const std::u16string& text)
     std::string out;
     char piece[8];
     for (char16_t unit : text) {
-        std::snprintf(piece, sizeof piece, "%04x ", static_cast<unsigned>(unit));
+        (void)std::snprintf(piece, sizeof piece, "%04x ", static_cast<unsigned>(unit));
         out += piece;
     }
     return out.empty() ? "(empty)" : out;
@@ -133,7 +133,7 @@ std::u16string decode(unsigned code_page, const std::string& input, int length)
     const auto got = to_wide(code_page, input, length, room);
     const auto query = to_wide(code_page, input, length, 0);
     const std::size_t count = static_cast<std::size_t>(std::max(got.result, 0));
-    const std::u16string text = got.buffer.substr(0, count);
+    std::u16string text = got.buffer.substr(0, count);
     EXPECT_GT(got.result, 0) << "input:\n" << hex_dump(input);
     EXPECT_UNITS(expected_buffer(text, got.buffer.size()), got.buffer) << "\nwritten past the result";
     EXPECT_EQ(query.result, got.result) << "size query; input:\n" << hex_dump(input);
@@ -148,7 +148,7 @@ std::string encode(unsigned code_page, const std::u16string& input, int length)
     const auto got = to_bytes(code_page, input, length, room);
     const auto query = to_bytes(code_page, input, length, 0);
     const std::size_t count = static_cast<std::size_t>(std::max(got.result, 0));
-    const std::string text = got.buffer.substr(0, count);
+    std::string text = got.buffer.substr(0, count);
     EXPECT_GT(got.result, 0) << "input: " << hex16(input);
     EXPECT_BYTES(expected_buffer(text, got.buffer.size()), got.buffer) << "written past the result";
     EXPECT_EQ(query.result, got.result) << "size query; input: " << hex16(input);
@@ -439,8 +439,8 @@ TEST(CodepageDecode, EveryTwoByteInputKeepsTheRules)
                     fault = output[0] != unicode_default(code_page) || output[1] != 0;
                 if (fault && faults.size() < 20) {
                     char line[96];
-                    std::snprintf(line, sizeof line, "%02x %02x -> result %d: %04x %04x %04x", first, second,
-                        result, static_cast<unsigned>(output[0]), static_cast<unsigned>(output[1]),
+                    (void)std::snprintf(line, sizeof line, "%02x %02x -> result %d: %04x %04x %04x", first,
+                        second, result, static_cast<unsigned>(output[0]), static_cast<unsigned>(output[1]),
                         static_cast<unsigned>(output[2]));
                     faults.emplace_back(line);
                 }
@@ -570,8 +570,8 @@ TEST(CodepageEncode, EveryUnitGivesOneWholeCharacter)
             }
             if (fault && faults.size() < 20) {
                 char line[80];
-                std::snprintf(line, sizeof line, "U+%04X -> result %d: %02x %02x %02x", unit, result, first,
-                    static_cast<unsigned char>(output[1]), static_cast<unsigned char>(output[2]));
+                (void)std::snprintf(line, sizeof line, "U+%04X -> result %d: %02x %02x %02x", unit, result,
+                    first, static_cast<unsigned char>(output[1]), static_cast<unsigned char>(output[2]));
                 faults.emplace_back(line);
             }
         }

@@ -40,6 +40,8 @@ std::string repeat(const std::string& piece, std::size_t count)
 // The fields of a record as stored, in column order: the texts of the
 // layout's first and second language fields are in their code pages.
 struct Fields {
+    // Not explicit: the case tables write a record with only a flag as {flag}.
+    // cppcheck-suppress noExplicitConstructor
     Fields(int flag_value = 0, std::string first_value = "", std::string second_value = "",
         std::string short_value = "", std::string long_value = "")
         : flag(flag_value)

@@ -107,7 +107,7 @@ private:
         for (int i = 0; i < length; ++i) {
             int byte = pick(1, 255);
             if (pick(0, 7) == 0)
-                byte = "\r\n\x1a%"[pick(0, 3)];
+                byte = static_cast<unsigned char>("\r\n\x1a%"[pick(0, 3)]);
             text.push_back(static_cast<char>(byte == '|' ? '!' : byte));
         }
         return text;

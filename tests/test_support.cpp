@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +27,7 @@ void set_nonblocking(int fd)
 
 [[noreturn]] void child_fail(const char* what)
 {
-    std::fprintf(stderr, "test child: %s: %s\n", what, std::strerror(errno));
+    (void)std::fprintf(stderr, "test child: %s: %s\n", what, std::strerror(errno));
     _exit(127);
 }
 
@@ -43,19 +44,25 @@ void redirect_to_file(const std::string& path, int target, int flags)
 
 ToolRun run_tool(const std::string& path, const std::string& input, const RunOptions& options)
 {
-    int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+    int in_pipe[2];
+    int out_pipe[2];
+    int err_pipe[2];
+    const bool in_made =
+        options.stdin_packets ? socketpair(AF_UNIX, SOCK_SEQPACKET, 0, in_pipe) == 0 : pipe(in_pipe) == 0;
+    if (!in_made || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
         throw std::runtime_error("pipe failed");
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        signal(SIGPIPE, SIG_DFL);
+        (void)signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
         sigset_t pipe_signal;
         sigemptyset(&pipe_signal);
         sigaddset(&pipe_signal, SIGPIPE);
         sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
-        if (options.stdin_path.empty())
+        if (options.close_stdin)
+            close(0);
+        else if (options.stdin_path.empty())
             dup2(in_pipe[0], 0);
         else
             redirect_to_file(options.stdin_path, 0, O_RDONLY);
@@ -85,16 +92,19 @@ ToolRun run_tool(const std::string& path, const std::string& input, const RunOpt
     struct sigaction previous { };
     sigaction(SIGPIPE, &ignore, &previous);
 
-    int in_fd = options.stdin_path.empty() ? in_pipe[1] : -1;
+    int in_fd = options.stdin_path.empty() && !options.close_stdin ? in_pipe[1] : -1;
     if (in_fd < 0)
         close(in_pipe[1]);
     else
         set_nonblocking(in_fd);
     ToolRun run;
+    // `sent` counts bytes of the input repeated input_repeat times over.
+    const std::size_t total = input.size() * options.input_repeat;
     std::size_t sent = 0;
     int open_outputs = 2;
-    int out_fd = out_pipe[0], err_fd = err_pipe[0];
-    if (in_fd >= 0 && input.empty()) {
+    int out_fd = out_pipe[0];
+    int err_fd = err_pipe[0];
+    if (in_fd >= 0 && total == 0) {
         close(in_fd);
         in_fd = -1;
     }
@@ -116,25 +126,30 @@ ToolRun run_tool(const std::string& path, const std::string& input, const RunOpt
             if (fds[i].revents == 0)
                 continue;
             if (fds[i].fd == in_fd) {
-                const std::size_t piece =
-                    options.chunk == 0 ? input.size() - sent : std::min(options.chunk, input.size() - sent);
-                const ssize_t wrote = write(in_fd, input.data() + sent, piece);
+                const std::size_t offset = sent % input.size();
+                const std::size_t rest = input.size() - offset;
+                const std::size_t piece = options.chunk == 0 ? rest : std::min(options.chunk, rest);
+                const ssize_t wrote = write(in_fd, input.data() + offset, piece);
                 if (wrote > 0)
                     sent += static_cast<std::size_t>(wrote);
-                if ((wrote < 0 && errno != EAGAIN) || sent == input.size()) {
+                if ((wrote < 0 && errno != EAGAIN) || sent == total) {
                     close(in_fd);
                     in_fd = -1;
-                } else if (options.chunk != 0) {
+                } else if (options.chunk != 0 && !options.stdin_packets) {
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
                 }
             } else {
                 char buffer[65536];
                 const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-                if (got > 0)
-                    (fds[i].fd == out_fd ? run.output : run.error)
-                        .append(buffer, static_cast<std::size_t>(got));
+                if (got > 0 && fds[i].fd == out_fd) {
+                    run.output_size += static_cast<std::size_t>(got);
+                    if (!options.count_output_only)
+                        run.output.append(buffer, static_cast<std::size_t>(got));
+                } else if (got > 0) {
+                    run.error.append(buffer, static_cast<std::size_t>(got));
+                }
                 const bool enough = fds[i].fd == out_fd && options.output_limit != 0 &&
-                    run.output.size() >= options.output_limit;
+                    run.output_size >= options.output_limit;
                 if (enough || got == 0 || (got < 0 && errno != EINTR)) {
                     close(fds[i].fd);
                     (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
@@ -154,6 +169,20 @@ ToolRun run_tool(const std::string& path, const std::string& input, const RunOpt
     return run;
 }
 
+PeakMemoryRun run_tool_measuring_memory(const std::string& path, const std::string& input, RunOptions options)
+{
+    const std::string report = temporary_folder() + "/peak";
+    std::vector<std::string> arguments{report, path};
+    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    options.arguments = arguments;
+    PeakMemoryRun result;
+    result.run = run_tool(BITEXT_PEAK_MEMORY, input, options);
+    std::ifstream peak(report);
+    if (!(peak >> result.peak_kib))
+        result.peak_kib = -1;
+    return result;
+}
+
 std::string bytes(std::initializer_list<int> values)
 {
     std::string result;
@@ -168,10 +197,10 @@ std::string hex_dump(const std::string& data)
     char piece[24];
     for (std::size_t i = 0; i < data.size(); ++i) {
         if (i % 16 == 0) {
-            std::snprintf(piece, sizeof piece, "%04zx:", i);
+            (void)std::snprintf(piece, sizeof piece, "%04zx:", i);
             out << piece;
         }
-        std::snprintf(piece, sizeof piece, " %02x", static_cast<unsigned char>(data[i]));
+        (void)std::snprintf(piece, sizeof piece, " %02x", static_cast<unsigned char>(data[i]));
         out << piece;
         if (i % 16 == 15 || i + 1 == data.size())
             out << '\n';
@@ -223,13 +252,16 @@ std::string temporary_folder()
     std::string pattern = (std::filesystem::temp_directory_path() / "bitext-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
-    if (made.empty())
-        std::atexit([] {
+    if (made.empty()) {
+        const int registered = std::atexit([] {
             for (const auto& folder : made) {
                 std::error_code ignored;
                 std::filesystem::remove_all(folder, ignored);
             }
         });
+        if (registered != 0)
+            throw std::runtime_error("atexit failed");
+    }
     made.emplace_back(pattern);
     return pattern;
 }

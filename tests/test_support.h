@@ -19,16 +19,35 @@ struct RunOptions {
     bool close_stdout = false;           // start the tool with stdout closed
     std::vector<std::string> arguments;  // command-line arguments
     std::size_t output_limit = 0;        // stop reading stdout after this many bytes (0: never)
+    std::size_t input_repeat = 1;        // feed the input this many times over, without copying it
+    bool stdin_packets = false;          // stdin is a socket on which each piece of `chunk` bytes is one read
+    bool close_stdin = false;            // start the tool with stdin closed
+    bool ignore_sigpipe = false;         // start the tool with SIGPIPE ignored (else at its default)
+    bool count_output_only = false;      // count stdout's bytes in output_size but keep none of them
 };
 
 struct ToolRun {
     std::string output;
     std::string error;
-    int status = -1;  // exit status, or -1 when ended by a signal
-    int signal = 0;   // the signal that ended it, or 0
+    int status = -1;              // exit status, or -1 when ended by a signal
+    int signal = 0;               // the signal that ended it, or 0
+    std::size_t output_size = 0;  // bytes read from stdout, kept or not
 };
 
 ToolRun run_tool(const std::string& path, const std::string& input, const RunOptions& options = {});
+
+// The exit status of a run of `peak_memory`, and the tool's peak resident
+// set size in KiB that it reported.
+struct PeakMemoryRun {
+    ToolRun run;
+    long peak_kib = -1;
+};
+
+// Runs `path` under the peak_memory helper (a process of its own, so that
+// the peak is the tool's and not that of the test process it is forked
+// from), with `input` and `options` as for run_tool.
+PeakMemoryRun run_tool_measuring_memory(
+    const std::string& path, const std::string& input, RunOptions options);
 
 // The tools under test, with the layout each is built for.
 struct Tool {

@@ -40,7 +40,7 @@ constexpr SampleEntry sample_entries[] = {
 
 void fail(const char* message, const char* detail)
 {
-    std::fprintf(stderr, "make_samples: %s: %s\n", message, detail);
+    (void)std::fprintf(stderr, "make_samples: %s: %s\n", message, detail);
     std::exit(1);
 }
 
@@ -91,7 +91,8 @@ void write_sample(const std::string& path, const bitext::RecordLayout& layout)
                 break;
             }
         }
-        std::fwrite(record, 1, layout.record_size, file);
+        if (std::fwrite(record, 1, layout.record_size, file) != layout.record_size)
+            fail("cannot write", path.c_str());
     }
     if (std::fclose(file) != 0)
         fail("cannot write", path.c_str());
@@ -102,7 +103,7 @@ void write_sample(const std::string& path, const bitext::RecordLayout& layout)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_samples folder\n");
+        (void)std::fprintf(stderr, "usage: make_samples folder\n");
         return 2;
     }
     const std::string folder = argv[1];

@@ -1,0 +1,32 @@
+// The dump procedure on arbitrary record streams. The first byte picks the
+// layout; the rest is the record stream. Besides surviving every input, the
+// text must open with the byte-order mark, hold no NUL, end every LF with
+// CR LF, and end in a line end exactly when a whole record was read.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+
+using namespace bitext;
+using namespace bitext::fuzzing;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const RecordLayout& layout = layout_chosen_by(data[0]);
+    const std::string text = run_procedure(Procedure::dump, layout, data + 1, size - 1);
+    const std::string bom(text::byte_order_mark.begin(), text::byte_order_mark.end());
+    require(text.compare(0, bom.size(), bom) == 0, "the text does not open with the byte-order mark");
+    require(text.find('\0') == std::string::npos, "the text holds a NUL");
+    for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', lf + 1))
+        require(text[lf - 1] == '\r', "an LF without CR");
+    const bool any_record = size - 1 >= layout.record_size;
+    if (any_record)
+        require(text.size() >= bom.size() + 9 && text.compare(text.size() - 3, 3, "|\r\n") == 0,
+            "the last line does not end in |CR LF");
+    else
+        require(text == bom, "no whole record, yet more than the byte-order mark");
+    return 0;
+}

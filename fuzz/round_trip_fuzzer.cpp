@@ -1,0 +1,131 @@
+// Dump, pack and dump again, on records within the read-back limits that
+// the fuzz input describes: the records and the text must come back byte
+// for byte. Within the limits a record has flag 0 or 1, zero bytes after
+// each text's NUL, no '|' anywhere, and language texts of round-trip
+// characters (whose bytes decode and encode back into the same bytes) that
+// leave room for the NUL.
+//
+// The input, read byte by byte (zeros once it runs out): byte 0 picks the
+// layout; then for each record a flag byte, and for each field in order a
+// length byte followed, for a language text, by two bytes per character
+// (an index into the code page's round-trip characters), for a raw text,
+// by its bytes (0 and '|' taken as 1 and '!').
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codepage/codepage.h"
+#include "fuzz_support.h"
+
+using namespace bitext;
+using namespace bitext::fuzzing;
+
+namespace {
+
+// The characters of a code page, as its bytes, that decode into one unit,
+// other than '|', and encode back into the same bytes.
+std::vector<std::string> find_round_trip_characters(unsigned code_page)
+{
+    std::vector<std::string> found;
+    const auto try_bytes = [&](const std::string& candidate) {
+        char16_t unit[2];
+        char back[4];
+        const int units = multi_byte_to_wide_char(
+            code_page, 0, candidate.data(), static_cast<int>(candidate.size()), unit, 2);
+        if (units != 1 || unit[0] == u'|')
+            return;
+        const int length = wide_char_to_multi_byte(code_page, 0, unit, 1, back, 4);
+        if (length > 0 && std::string(back, static_cast<std::size_t>(length)) == candidate)
+            found.push_back(candidate);
+    };
+    for (int first = 1; first < 256; ++first) {
+        try_bytes(std::string(1, static_cast<char>(first)));
+        for (int second = 1; second < 256; ++second)
+            try_bytes(std::string{static_cast<char>(first), static_cast<char>(second)});
+    }
+    require(!found.empty(), "a code page without round-trip characters");
+    return found;
+}
+
+const std::vector<std::string>& round_trip_characters(unsigned code_page)
+{
+    static const std::vector<std::string> japanese = find_round_trip_characters(code_page_japanese);
+    static const std::vector<std::string> korean = find_round_trip_characters(code_page_korean);
+    return code_page == code_page_japanese ? japanese : korean;
+}
+
+class InputReader {
+public:
+    InputReader(const std::uint8_t* data, std::size_t size)
+        : data_(data)
+        , size_(size)
+    {
+    }
+    bool exhausted() const { return at_ >= size_; }
+    unsigned next() { return at_ < size_ ? data_[at_++] : 0u; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+std::string language_text(InputReader& reader, const FieldSpec& field)
+{
+    const std::vector<std::string>& pool = round_trip_characters(field.code_page);
+    const unsigned characters = reader.next() % field.width;
+    std::string text;
+    for (unsigned i = 0; i < characters; ++i) {
+        const unsigned index = reader.next() | reader.next() << 8;
+        const std::string& character = pool[index % pool.size()];
+        if (text.size() + character.size() > field.width - 1)
+            break;
+        text += character;
+    }
+    return text;
+}
+
+std::string raw_text(InputReader& reader, const FieldSpec& field)
+{
+    const std::size_t length = reader.next() % (field.width + 1);
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned byte = reader.next();
+        text.push_back(static_cast<char>(byte == 0 ? 1u : byte == text::separator ? '!' : byte));
+    }
+    return text;
+}
+
+std::string record_from(InputReader& reader, const RecordLayout& layout)
+{
+    std::string record(layout.record_size, '\0');
+    record[0] = static_cast<char>(reader.next() & 1);
+    for (const FieldSpec& field : layout.fields) {
+        std::string value;
+        if (field.kind == FieldKind::code_page_text)
+            value = language_text(reader, field);
+        else if (field.kind == FieldKind::raw_text)
+            value = raw_text(reader, field);
+        record.replace(field.offset, value.size(), value);
+    }
+    return record;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const RecordLayout& layout = layout_chosen_by(data[0]);
+    InputReader reader(data + 1, size - 1);
+    std::string records;
+    for (int count = 0; count < 64 && !reader.exhausted(); ++count)
+        records += record_from(reader, layout);
+    const std::string text = run_procedure(Procedure::dump, layout, records);
+    const std::string back = run_procedure(Procedure::pack, layout, text);
+    require(back == records, "records within the read-back limits did not come back");
+    require(run_procedure(Procedure::dump, layout, back) == text, "the text changed after pack and dump");
+    return 0;
+}
