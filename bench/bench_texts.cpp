@@ -117,7 +117,7 @@ JapaneseKind japanese_kind(Random& random)
 
 // The 2350 syllables of KS X 1001, in the order of their 949 codes, read
 // through the conversion layer once.
-using KsSyllables = std::array<char16_t, 25 * 94>;
+using KsSyllables = std::array<char16_t, std::size_t{25} * 94>;
 
 KsSyllables read_ks_syllables()
 {
@@ -128,7 +128,8 @@ KsSyllables read_ks_syllables()
             const char code[] = {static_cast<char>(lead), static_cast<char>(trail), 0};
             char16_t unit[2] = {};
             if (multi_byte_to_wide_char(code_page_korean, 0, code, -1, unit, 2) != 2) {
-                std::fprintf(stderr, "bench_texts: code page 949: cannot decode %02X%02X\n", lead, trail);
+                (void)std::fprintf(
+                    stderr, "bench_texts: code page 949: cannot decode %02X%02X\n", lead, trail);
                 std::exit(1);
             }
             syllables[next++] = unit[0];

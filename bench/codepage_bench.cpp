@@ -63,7 +63,7 @@ Corpus make_corpus(unsigned code_page)
         const int bytes = bitext::wide_char_to_multi_byte(
             code_page, 0, utf16, -1, field.bytes, static_cast<int>(field_width));
         if (units <= 1 || bytes <= 1) {
-            std::fprintf(
+            (void)std::fprintf(
                 stderr, "bitext_bench: %s: cannot encode into code page %u\n", text.c_str(), code_page);
             std::exit(1);
         }
@@ -96,6 +96,7 @@ void whole_text_to_utf8(benchmark::State& state, unsigned code_page)
     const Corpus& corpus = corpus_for(code_page);
     char utf8[utf8_capacity];
     for (auto _ : state) {
+        (void)_;
         for (const FieldText& text : corpus.encoded) {
             benchmark::DoNotOptimize(bitext::code_page_to_utf8(code_page, text.bytes, utf8, utf8_capacity));
             benchmark::ClobberMemory();
@@ -110,6 +111,7 @@ void whole_text_from_utf8(benchmark::State& state, unsigned code_page)
     const Corpus& corpus = corpus_for(code_page);
     char field[field_width];
     for (auto _ : state) {
+        (void)_;
         for (const std::string& text : corpus.utf8) {
             benchmark::DoNotOptimize(
                 bitext::utf8_to_code_page(code_page, text.c_str(), field, static_cast<int>(field_width - 1)));
@@ -126,6 +128,7 @@ void decode_to_utf8(benchmark::State& state, unsigned code_page)
     char16_t utf16[utf16_capacity];
     char utf8[utf8_capacity];
     for (auto _ : state) {
+        (void)_;
         for (const FieldText& text : corpus.encoded) {
             const int units =
                 bitext::multi_byte_to_wide_char(code_page, 0, text.bytes, -1, utf16, utf16_capacity);
@@ -145,6 +148,7 @@ void encode_from_utf8(benchmark::State& state, unsigned code_page)
     char16_t utf16[utf16_capacity];
     char field[field_width];
     for (auto _ : state) {
+        (void)_;
         for (const std::string& text : corpus.utf8) {
             const int units =
                 bitext::multi_byte_to_wide_char(code_page_utf8, 0, text.c_str(), -1, utf16, utf16_capacity);
@@ -164,6 +168,7 @@ void code_page_to_utf16(benchmark::State& state, unsigned code_page)
     const Corpus& corpus = corpus_for(code_page);
     char16_t utf16[utf16_capacity];
     for (auto _ : state) {
+        (void)_;
         for (const FieldText& text : corpus.encoded) {
             benchmark::DoNotOptimize(
                 bitext::multi_byte_to_wide_char(code_page, 0, text.bytes, -1, utf16, utf16_capacity));
@@ -178,6 +183,7 @@ void utf16_to_code_page(benchmark::State& state, unsigned code_page)
     const Corpus& corpus = corpus_for(code_page);
     char field[field_width];
     for (auto _ : state) {
+        (void)_;
         for (const std::u16string& text : corpus.utf16) {
             benchmark::DoNotOptimize(bitext::wide_char_to_multi_byte(
                 code_page, 0, text.c_str(), -1, field, static_cast<int>(field_width - 1)));
@@ -192,6 +198,7 @@ void utf8_to_utf16(benchmark::State& state, unsigned code_page)
     const Corpus& corpus = corpus_for(code_page);
     char16_t utf16[utf16_capacity];
     for (auto _ : state) {
+        (void)_;
         for (const std::string& text : corpus.utf8) {
             benchmark::DoNotOptimize(
                 bitext::multi_byte_to_wide_char(code_page_utf8, 0, text.c_str(), -1, utf16, utf16_capacity));
@@ -206,6 +213,7 @@ void utf16_to_utf8(benchmark::State& state, unsigned code_page)
     const Corpus& corpus = corpus_for(code_page);
     char utf8[utf8_capacity];
     for (auto _ : state) {
+        (void)_;
         for (const std::u16string& text : corpus.utf16) {
             benchmark::DoNotOptimize(
                 bitext::wide_char_to_multi_byte(code_page_utf8, 0, text.c_str(), -1, utf8, utf8_capacity));

@@ -8,6 +8,7 @@
 // first n records of a larger table are the table of n records. Each text is
 // checked to come back from its code page unchanged, so that dump then pack
 // gives back the table byte for byte.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +24,13 @@ namespace {
 
 void fail(const char* what, const char* reason)
 {
-    std::fprintf(stderr, "make_bench_tables: %s: %s\n", what, reason);
+    (void)std::fprintf(stderr, "make_bench_tables: %s: %s\n", what, reason);
     std::exit(1);
 }
 
 void usage()
 {
-    std::fprintf(stderr, "usage: make_bench_tables 110|170 records file\n");
+    (void)std::fprintf(stderr, "usage: make_bench_tables 110|170 records file\n");
     std::exit(2);
 }
 
@@ -64,7 +65,8 @@ void encode_text(const std::string& utf8, const bitext::FieldSpec& field, unsign
 // A raw field takes the value, cut to the field's width.
 void copy_raw(const std::string& value, const bitext::FieldSpec& field, unsigned char* record)
 {
-    std::memcpy(record + field.offset, value.data(), value.size() < field.width ? value.size() : field.width);
+    const std::size_t length = value.size() < field.width ? value.size() : field.width;
+    std::copy_n(value.begin(), length, record + field.offset);  // NUL-ended only when shorter than the field
 }
 
 void make_record(

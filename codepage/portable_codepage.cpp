@@ -186,8 +186,10 @@ SequenceShape sequence_shape(unsigned lead)
 // Decodes the sequence that starts with the byte 0x80 or above at
 // input[i], or one maximal subpart of an ill-formed sequence as U+FFFD, and
 // sets `consumed` to the bytes taken. A NUL is never a continuation byte,
-// so a sequence never runs past the NUL that ends a text.
-template <Stop stop>
+// so a sequence never runs past the NUL that ends a text: for such a text
+// `length` is no bound (unbounded).
+constexpr std::size_t unbounded = static_cast<std::size_t>(-1);
+
 char32_t decode_utf8_sequence(const unsigned char* input, std::size_t length, std::size_t i, int& consumed)
 {
     const unsigned lead = input[i];
@@ -197,7 +199,7 @@ char32_t decode_utf8_sequence(const unsigned char* input, std::size_t length, st
         return replacement_character;
     char32_t code_point = lead & (0xFFu >> (shape.length + 1));
     for (int k = 1; k < shape.length; ++k) {
-        if (!input_left<stop>(i + static_cast<std::size_t>(k), length))
+        if (i + static_cast<std::size_t>(k) >= length)
             return replacement_character;
         const unsigned byte = input[i + static_cast<std::size_t>(k)];
         const unsigned low = k == 1 ? shape.second_low : 0x80;
@@ -254,7 +256,8 @@ Count decode_utf8(const unsigned char* input, std::size_t length, char16_t* outp
         char32_t code_point;
         int consumed = decode_short_sequence<stop>(input, length, i, code_point);
         if (consumed == 0)
-            code_point = decode_utf8_sequence<stop>(input, length, i, consumed);
+            code_point =
+                decode_utf8_sequence(input, stop == Stop::after_nul ? unbounded : length, i, consumed);
         i += static_cast<std::size_t>(consumed);
         bool taken;
         if (code_point < 0x10000) {
@@ -593,7 +596,8 @@ bool decode_common_character(const unsigned char* in, unsigned& unit, std::size_
     return false;
 }
 
-int encode_utf8_to_code_page(const CodePageTable& table, const unsigned char* in, unsigned char* out, std::size_t room)
+int encode_utf8_to_code_page(
+    const CodePageTable& table, const unsigned char* in, unsigned char* out, std::size_t room)
 {
     const std::uint16_t* const codes = flat_codes_of(table);
     std::size_t written = 0;
@@ -602,7 +606,7 @@ int encode_utf8_to_code_page(const CodePageTable& table, const unsigned char* in
         std::size_t consumed;
         if (!decode_common_character(in, unit, consumed)) {
             int taken;
-            const char32_t code_point = decode_utf8_sequence<Stop::after_nul>(in, 0, 0, taken);
+            const char32_t code_point = decode_utf8_sequence(in, unbounded, 0, taken);
             in += taken;
             if (code_point >= 0x10000) {
                 // Each unit of the surrogate pair has its own code.

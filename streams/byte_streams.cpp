@@ -94,20 +94,20 @@ bool refill(ByteInput& input)
     }
 }
 
-int console_end_key(ByteInput& input)
+bool take_console_end_key(ByteInput& input)
 {
     const std::size_t key = input.position - 1;
     const unsigned char before = key > 0 ? input.buffer[key - 1] : input.previous;
     if (before == text::line_feed) {
         input.at_end = true;
         input.position = input.end;
-        return -1;
+        return false;
     }
     for (;;) {
         if (input.position == input.end && !refill(input))
-            return -1;
+            return false;
         if (input.buffer[input.position++] == text::line_feed)
-            return next_text_byte(input);
+            return true;
     }
 }
 
@@ -259,7 +259,7 @@ void prepare_standard_streams(ByteInput& input, ByteOutput& output)
 #endif
 }
 
-int finish_run(const char* tool, ByteInput& input, ByteOutput& output)
+int finish_run(const char* tool, const ByteInput& input, ByteOutput& output)
 {
     flush(output);
     if (input.error != 0) {

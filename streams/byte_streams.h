@@ -11,7 +11,7 @@
 
 namespace bitext {
 
-inline constexpr std::size_t stream_buffer_size = 64 * 1024;
+inline constexpr std::size_t stream_buffer_size = std::size_t{64} * 1024;
 
 struct ByteInput {
     int fd = 0;
@@ -46,27 +46,32 @@ const unsigned char* next_record(ByteInput& input, std::size_t size);
 
 // The key that ends console input, 0x1A, just read: at the start of a line
 // it ends the input for good; elsewhere it ends its line, and it and the
-// rest of the line are dropped. Returns the next byte, or -1.
-int console_end_key(ByteInput& input);
+// rest of the line, its LF included, are dropped. Returns whether the input
+// goes on.
+bool take_console_end_key(ByteInput& input);
 
 // The next byte of text input, with each CR LF pair read as one LF, or -1 at
 // the end of the input. 0x1A is data, except at a console.
 inline int next_text_byte(ByteInput& input)
 {
-    if (input.position == input.end && !refill(input))
-        return -1;
-    const unsigned char byte = input.buffer[input.position++];
-    if (byte == text::carriage_return) {
+    for (;;) {
         if (input.position == input.end && !refill(input))
+            return -1;
+        const unsigned char byte = input.buffer[input.position++];
+        if (byte == text::carriage_return) {
+            if (input.position == input.end && !refill(input))
+                return byte;
+            if (input.buffer[input.position] == text::line_feed) {
+                ++input.position;
+                return text::line_feed;
+            }
             return byte;
-        if (input.buffer[input.position] == text::line_feed) {
-            ++input.position;
-            return text::line_feed;
         }
-    } else if (byte == text::substitute && input.console) {
-        return console_end_key(input);
+        if (byte != text::substitute || !input.console)
+            return byte;
+        if (!take_console_end_key(input))
+            return -1;
     }
-    return byte;
 }
 
 // The index in the buffer of the first CR among the unread bytes, or `end`
@@ -115,7 +120,7 @@ void prepare_standard_streams(ByteInput& input, ByteOutput& output);
 // Flushes the output and, if a read or a write failed, writes one line
 // "tool: read error: reason" or "tool: write error: reason" to standard
 // error. Returns the exit status: 0, or 1 after a failure.
-int finish_run(const char* tool, ByteInput& input, ByteOutput& output);
+int finish_run(const char* tool, const ByteInput& input, ByteOutput& output);
 
 // Closes standard output, so that a failure the system reports only then
 // is not lost. Returns `status`, or 1 after reporting such a failure.

@@ -145,7 +145,7 @@ TEST(WholeTextConversion, IllFormedUtf8MatchesTheTwoCalls)
         "\xE3\x81",          // cut by the NUL
         "\xE3",              // cut by the NUL
         "\xF0\x9F\x98",      // cut by the NUL
-        "A\xE3\x81" "B",     // cut by a letter
+        "A\xE3\x81\x42",     // cut by a letter (B)
         "\xE3\x81\xE3\x81\x82",
         "\xF0\x9F\x98\x80\xF0",
     };
