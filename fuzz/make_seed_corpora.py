@@ -37,6 +37,14 @@ def conversion_seed(code_page, options, capacity, text):
     return bytes([code_page, options, capacity & 0xFF, capacity >> 8]) + text
 
 
+FROM_UTF8 = 2
+
+
+def whole_text_seed(choice, capacity, text):
+    """An input of the whole-text target: code page and direction, capacity, text."""
+    return bytes([choice, capacity & 0xFF, (capacity >> 8) & 0xFF]) + text
+
+
 def utf16(text):
     return text.encode("utf-16-le", "surrogatepass")
 
@@ -48,7 +56,7 @@ def main():
     parser.add_argument("--output", required=True, type=pathlib.Path)
     arguments = parser.parse_args()
 
-    seeds = {name: [] for name in ("dump", "pack", "to_wide", "to_multi", "round_trip")}
+    seeds = {name: [] for name in ("dump", "pack", "to_wide", "to_multi", "whole_text", "round_trip")}
     texts = {}
     for size, layout in ((110, LAYOUT_110), (170, LAYOUT_170)):
         table = (arguments.examples / f"sample{size}.bin").read_bytes()
@@ -63,10 +71,17 @@ def main():
             for code_page, offset, width in ((CP932, ja_offset, ja_width), (CP949, ko_offset, ko_width)):
                 text = field_text(record, offset, width)
                 if text:
+                    which = 0 if code_page == CP932 else 1
+                    seeds["whole_text"].append(whole_text_seed(which, 3 * len(text) + 1, text))
+                    seeds["whole_text"].append(whole_text_seed(which, len(text), text))
                     seeds["to_wide"].append(conversion_seed(code_page, TERMINATED, len(text), text))
                     seeds["to_wide"].append(conversion_seed(code_page, 0, len(text) // 2, text))
         for line in dumped.decode("utf-8").splitlines():
             columns = line.split("|")
+            for which, column in ((0, columns[2]), (1, columns[3])):
+                if column:
+                    seeds["whole_text"].append(whole_text_seed(FROM_UTF8 | which, 30, column.encode("utf-8")))
+                    seeds["whole_text"].append(whole_text_seed(FROM_UTF8 | which, 5, column.encode("utf-8")))
             for code_page, column in ((CP932, columns[2]), (CP949, columns[3]), (UTF8, line)):
                 if column:
                     seeds["to_multi"].append(conversion_seed(code_page, TERMINATED, 2 * len(column), utf16(column)))
@@ -96,6 +111,12 @@ def main():
         conversion_seed(CP949, 0, 2, b"\x8c\x63\xc7\xd1\xa1"),
         conversion_seed(UTF8, 0, 3, b"\xf0\x9f\x98\x80\xed\xa0\x80\xe3\x81\xc0\xaf"),
         conversion_seed(UTF8, ANY_CAPACITY | TERMINATED, 0xFFFF, b"\xef\xbb\xbfabc"),
+    ]
+    seeds["whole_text"] += [
+        whole_text_seed(0, 8, b"\x81"),
+        whole_text_seed(1, 8, b"\x8c\x63\xc7"),
+        whole_text_seed(FROM_UTF8, 3, b"\xf0\x9f\x98\x80\xed\xa0\x80\xe3\x81\xc0\xaf"),
+        whole_text_seed(FROM_UTF8 | 1, 50, "똠햏뷁쌰".encode() + b"\xe3"),
     ]
     seeds["to_multi"] += [
         conversion_seed(CP932, 0, 1, utf16("見本") + b"\x00\xd8a\x00"),

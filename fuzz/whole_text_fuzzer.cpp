@@ -1,0 +1,57 @@
+// code_page_to_utf8 and utf8_to_code_page, the whole-text conversions the
+// tools make, for 932 and 949 at arbitrary capacities: each must give what
+// the two calls through UTF-16 give (the same result and the same bytes in
+// the whole buffer) and write nothing past its capacity.
+//
+// Input: byte 0 picks the code page (bit 0) and the direction (bit 1);
+// bytes 1 and 2 give the capacity, 0 to 1023, low byte first; the rest is
+// the text, up to its first NUL.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "codepage/codepage.h"
+#include "codepage/portable_codepage.h"
+#include "codepage/two_step.h"
+
+namespace {
+
+constexpr std::size_t header_size = 3;
+constexpr std::size_t canary_bytes = 16;
+constexpr char unwritten = static_cast<char>(0x5A);
+
+void require(bool holds)
+{
+    if (!holds)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < header_size)
+        return 0;
+    const unsigned code_page = (data[0] & 1) != 0 ? bitext::code_page_korean : bitext::code_page_japanese;
+    const bool to_utf8 = (data[0] & 2) == 0;
+    const int capacity = (data[1] | data[2] << 8) % 1024;
+    const std::string text(reinterpret_cast<const char*>(data + header_size), size - header_size);
+    const char* const terminated = text.c_str();  // the text up to its first NUL
+
+    std::vector<char> one_pass(static_cast<std::size_t>(capacity) + canary_bytes, unwritten);
+    std::vector<char> two_calls(one_pass);
+    const unsigned source = to_utf8 ? code_page : bitext::code_page_utf8;
+    const unsigned target = to_utf8 ? bitext::code_page_utf8 : code_page;
+    const int expected = bitext::convert_in_two_steps(bitext::portable_multi_byte_to_wide_char, source,
+        bitext::portable_wide_char_to_multi_byte, target, terminated, two_calls.data(), capacity);
+    const int result = to_utf8 ? bitext::code_page_to_utf8(code_page, terminated, one_pass.data(), capacity)
+                               : bitext::utf8_to_code_page(code_page, terminated, one_pass.data(), capacity);
+    require(result == expected);
+    require(one_pass == two_calls);
+    for (std::size_t k = static_cast<std::size_t>(capacity); k < one_pass.size(); ++k)
+        require(one_pass[k] == unwritten);
+    require(result == 0 || one_pass[static_cast<std::size_t>(result) - 1] == 0);  // ends in its NUL
+    return 0;
+}
