@@ -11,7 +11,6 @@ bool skip_to_separator(ByteInput& input)
     return skip_past(input, text::separator);
 }
 
-
 ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, std::size_t keep)
 {
     std::size_t kept = 0;
@@ -76,6 +75,29 @@ ColumnRead read_column(LineReader& line, unsigned char* destination, std::size_t
     return column;
 }
 
+// A language column whose separator is among the plain bytes is converted
+// where it lies: the byte at its end (or past the bytes kept of it) is made
+// the NUL that ends the text for the conversion, then given back.
+bool encode_column_in_place(LineReader& line, const FieldSpec& field, unsigned char* record)
+{
+    ByteInput& input = line.input;
+    if (input.position >= line.plain_end)
+        return false;
+    unsigned char* const from = input.buffer + input.position;
+    const void* separator = std::memchr(from, text::separator, line.plain_end - input.position);
+    if (separator == nullptr)
+        return false;
+    const auto length = static_cast<std::size_t>(static_cast<const unsigned char*>(separator) - from);
+    unsigned char* const end =
+        from + (length < text::language_column_keep ? length : text::language_column_keep);
+    const unsigned char kept_byte = *end;
+    *end = 0;
+    encode_into_field(from, record + field.offset, field.width, field.code_page);
+    *end = kept_byte;
+    input.position += length + 1;
+    return true;
+}
+
 }  // namespace
 
 void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* record)
@@ -91,6 +113,8 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
             continue;  // read above
         ColumnRead column;
         if (field.kind == FieldKind::code_page_text) {
+            if (encode_column_in_place(line, field, record))
+                continue;
             // The text ends at the column's end or at a NUL inside it.
             unsigned char utf8[text::language_column_keep + 1];
             column = read_column(line, utf8, text::language_column_keep);
