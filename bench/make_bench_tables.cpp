@@ -8,17 +8,16 @@
 // first n records of a larger table are the table of n records. Each text is
 // checked to come back from its code page unchanged, so that dump then pack
 // gives back the table byte for byte.
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
 
 #include "bench/bench_texts.h"
 #include "codepage/codepage.h"
 #include "layouts/record_layout.h"
+#include "tools/table_records.h"
 
 namespace {
 
@@ -34,64 +33,15 @@ void usage()
     std::exit(2);
 }
 
-// Decodes a code-page text (NUL-terminated) back to UTF-8, as the dump tool does.
-std::string decoded(const char* text, unsigned code_page)
-{
-    char16_t utf16[bitext::max_record_size];
-    char utf8[3 * bitext::max_record_size];
-    const int units = bitext::multi_byte_to_wide_char(
-        code_page, 0, text, -1, utf16, static_cast<int>(bitext::max_record_size));
-    const int bytes = units > 0
-        ? bitext::wide_char_to_multi_byte(bitext::code_page_utf8, 0, utf16, -1, utf8, sizeof utf8)
-        : 0;
-    return bytes > 0 ? std::string(utf8, static_cast<std::size_t>(bytes - 1)) : std::string();
-}
-
-void encode_text(const std::string& utf8, const bitext::FieldSpec& field, unsigned char* record)
-{
-    char16_t utf16[64];
-    const int units = bitext::multi_byte_to_wide_char(
-        bitext::code_page_utf8, 0, utf8.c_str(), -1, utf16, static_cast<int>(std::size(utf16)));
-    if (units == 0)
-        fail(utf8.c_str(), "text too long");
-    char* destination = reinterpret_cast<char*>(record + field.offset);
-    if (bitext::wide_char_to_multi_byte(
-            field.code_page, 0, utf16, -1, destination, static_cast<int>(field.width)) == 0)
-        fail(utf8.c_str(), "text does not fit its field");
-    if (decoded(destination, field.code_page) != utf8)
-        fail(utf8.c_str(), "text does not come back from its code page");
-}
-
-// A raw field takes the value, cut to the field's width.
-void copy_raw(const std::string& value, const bitext::FieldSpec& field, unsigned char* record)
-{
-    const std::size_t length = value.size() < field.width ? value.size() : field.width;
-    std::copy_n(value.begin(), length, record + field.offset);  // NUL-ended only when shorter than the field
-}
-
 void make_record(
     const bitext::RecordLayout& layout, const bitext::bench::BenchEntry& entry, unsigned char* record)
 {
-    std::memset(record, 0, layout.record_size);
-    for (const bitext::FieldSpec& field : layout.fields) {
-        switch (field.name) {
-        case bitext::FieldName::flag:
-            record[field.offset] = entry.flag;
-            break;
-        case bitext::FieldName::ja_text:
-            encode_text(entry.ja_text, field, record);
-            break;
-        case bitext::FieldName::ko_text:
-            encode_text(entry.ko_text, field, record);
-            break;
-        case bitext::FieldName::short_text:
-            copy_raw(entry.short_text, field, record);
-            break;
-        case bitext::FieldName::long_text:
-            copy_raw(entry.long_text, field, record);
-            break;
-        }
-    }
+    const bitext::RecordProblem problem = bitext::build_record(layout,
+        {entry.flag, entry.ja_text.c_str(), entry.ko_text.c_str(), entry.short_text.c_str(),
+            entry.long_text.c_str()},
+        record);
+    if (problem.reason != nullptr)
+        fail(problem.text, problem.reason);
 }
 
 unsigned long long parse_count(const char* text)

@@ -37,22 +37,15 @@ bool put_unit(Unit* output, std::size_t capacity, Count& written, Unit unit)
 }
 
 template <Stop stop, bool counting, typename Unit>
-bool put_units(Unit* output, std::size_t capacity, Count& written, const Unit* units, int count)
+bool put_pair(Unit* output, std::size_t capacity, Count& written, Unit first, Unit second)
 {
     if constexpr (!counting) {
-        if (capacity - static_cast<std::size_t>(written) < static_cast<std::size_t>(count))
+        if (capacity - static_cast<std::size_t>(written) < 2)
             return false;
-        // A character is one to four units: stored one by one, not as a copy.
-        Unit* const to = output + written;
-        to[0] = units[0];
-        if (count > 1)
-            to[1] = units[1];
-        if (count > 2)
-            to[2] = units[2];
-        if (count > 3)
-            to[3] = units[3];
+        output[written] = first;
+        output[written + 1] = second;
     }
-    written += count;
+    written += 2;
     return true;
 }
 
@@ -138,8 +131,8 @@ Count encode_double_byte(
         if (code <= 0xFF) {
             taken = put_unit<stop, counting>(output, capacity, written, static_cast<char>(code));
         } else {
-            const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-            taken = put_units<stop, counting>(output, capacity, written, pair, 2);
+            taken = put_pair<stop, counting>(
+                output, capacity, written, static_cast<char>(code >> 8), static_cast<char>(code & 0xFF));
         }
         if (!taken)
             return no_room;
@@ -217,27 +210,6 @@ bool is_continuation(unsigned byte)
     return (byte & 0xC0) == 0x80;
 }
 
-// A well-formed sequence of two or three bytes at input[i] (the common
-// case), decoded at once; 0 bytes taken otherwise. The third byte is read
-// only after the second has been seen to be no NUL.
-template <Stop stop>
-int decode_short_sequence(const unsigned char* input, std::size_t length, std::size_t i, char32_t& code_point)
-{
-    const unsigned lead = input[i];
-    if (!input_left<stop>(i + 1, length) || !is_continuation(input[i + 1]))
-        return 0;
-    const unsigned second = input[i + 1];
-    if (in_range(lead, 0xC2, 0xDF)) {
-        code_point = ((lead & 0x1Fu) << 6) | (second & 0x3Fu);
-        return 2;
-    }
-    const bool plain_three = in_range(lead, 0xE1, 0xEC) || lead == 0xEE || lead == 0xEF;
-    if (!plain_three || !input_left<stop>(i + 2, length) || !is_continuation(input[i + 2]))
-        return 0;
-    code_point = ((lead & 0x0Fu) << 12) | ((second & 0x3Fu) << 6) | (input[i + 2] & 0x3Fu);
-    return 3;
-}
-
 template <Stop stop, bool counting>
 Count decode_utf8(const unsigned char* input, std::size_t length, char16_t* output, std::size_t capacity)
 {
@@ -253,20 +225,18 @@ Count decode_utf8(const unsigned char* input, std::size_t length, char16_t* outp
                 break;
             continue;
         }
-        char32_t code_point;
-        int consumed = decode_short_sequence<stop>(input, length, i, code_point);
-        if (consumed == 0)
-            code_point =
-                decode_utf8_sequence(input, stop == Stop::after_nul ? unbounded : length, i, consumed);
+        int consumed;
+        const char32_t code_point =
+            decode_utf8_sequence(input, stop == Stop::after_nul ? unbounded : length, i, consumed);
         i += static_cast<std::size_t>(consumed);
         bool taken;
         if (code_point < 0x10000) {
             taken = put_unit<stop, counting>(output, capacity, written, static_cast<char16_t>(code_point));
         } else {
             const char32_t offset = code_point - 0x10000;
-            const char16_t pair[2] = {static_cast<char16_t>(0xD800 + (offset >> 10)),
-                static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
-            taken = put_units<stop, counting>(output, capacity, written, pair, 2);
+            taken = put_pair<stop, counting>(output, capacity, written,
+                static_cast<char16_t>(0xD800 + (offset >> 10)),
+                static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
         }
         if (!taken)
             return no_room;
@@ -406,33 +376,6 @@ int portable_wide_char_to_multi_byte(unsigned code_page, unsigned flags, const c
 
 namespace {
 
-// Stores a UTF-16 unit that is no surrogate as UTF-8 at out[written] when
-// it has the room.
-bool put_utf8_unit(unsigned char* out, std::size_t room, std::size_t& written, unsigned unit)
-{
-    unsigned char* const to = out + written;
-    if (unit < 0x80) {
-        if (written == room)
-            return false;
-        to[0] = static_cast<unsigned char>(unit);
-        written += 1;
-    } else if (unit < 0x800) {
-        if (room - written < 2)
-            return false;
-        to[0] = static_cast<unsigned char>(0xC0 | (unit >> 6));
-        to[1] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-        written += 2;
-    } else {
-        if (room - written < 3)
-            return false;
-        to[0] = static_cast<unsigned char>(0xE0 | (unit >> 12));
-        to[1] = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
-        to[2] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-        written += 3;
-    }
-    return true;
-}
-
 // The code of every UTF-16 unit in one flat array (a value up to 0xFF is
 // one byte, a larger one a lead and a trail byte), made from the table's
 // spans on first use: one look-up per character where the text is long.
@@ -497,11 +440,12 @@ std::uint32_t utf8_form(unsigned unit)
 {
     if (is_high_surrogate(unit) || is_low_surrogate(unit))
         return 0;
-    unsigned char bytes[4] = {};
-    std::size_t count = 0;
-    (void)put_utf8_unit(bytes, sizeof bytes, count, unit);
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(count) << 24;
+    char bytes[4] = {};
+    Count count = 0;
+    (void)put_utf8<false>(bytes, sizeof bytes, count, unit);
+    const auto byte = [&bytes](
+                          int k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | static_cast<std::uint32_t>(count) << 24;
 }
 
 FlatDecoding make_flat_decoding(const CodePageTable& table)

@@ -17,41 +17,25 @@
 
 #include "codepage/codepage.h"
 #include "fuzz_support.h"
+#include "tests/round_trip_characters.h"
 
 using namespace bitext;
 using namespace bitext::fuzzing;
 
 namespace {
 
-// The characters of a code page, as its bytes, that decode into one unit,
-// other than '|', and encode back into the same bytes.
-std::vector<std::string> find_round_trip_characters(unsigned code_page)
+// Found once per code page; a code page without any would leave nothing to fuzz.
+std::vector<std::string> checked_round_trip_characters(unsigned code_page)
 {
-    std::vector<std::string> found;
-    const auto try_bytes = [&](const std::string& candidate) {
-        char16_t unit[2];
-        char back[4];
-        const int units = multi_byte_to_wide_char(
-            code_page, 0, candidate.data(), static_cast<int>(candidate.size()), unit, 2);
-        if (units != 1 || unit[0] == u'|')
-            return;
-        const int length = wide_char_to_multi_byte(code_page, 0, unit, 1, back, 4);
-        if (length > 0 && std::string(back, static_cast<std::size_t>(length)) == candidate)
-            found.push_back(candidate);
-    };
-    for (int first = 1; first < 256; ++first) {
-        try_bytes(std::string(1, static_cast<char>(first)));
-        for (int second = 1; second < 256; ++second)
-            try_bytes(std::string{static_cast<char>(first), static_cast<char>(second)});
-    }
+    std::vector<std::string> found = testing::find_round_trip_characters(code_page);
     require(!found.empty(), "a code page without round-trip characters");
     return found;
 }
 
 const std::vector<std::string>& round_trip_characters(unsigned code_page)
 {
-    static const std::vector<std::string> japanese = find_round_trip_characters(code_page_japanese);
-    static const std::vector<std::string> korean = find_round_trip_characters(code_page_korean);
+    static const std::vector<std::string> japanese = checked_round_trip_characters(code_page_japanese);
+    static const std::vector<std::string> korean = checked_round_trip_characters(code_page_korean);
     return code_page == code_page_japanese ? japanese : korean;
 }
 

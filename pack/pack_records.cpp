@@ -56,19 +56,30 @@ std::size_t find_plain_end(ByteInput& input)
     return next_carriage_return(input);
 }
 
+// The length of the column at the read position when its separator lies
+// among the plain bytes; false when the text rules must read it.
+bool plain_column_length(const LineReader& line, std::size_t& length)
+{
+    const ByteInput& input = line.input;
+    if (input.position >= line.plain_end)
+        return false;
+    const unsigned char* const from = input.buffer + input.position;
+    const void* separator = std::memchr(from, text::separator, line.plain_end - input.position);
+    if (separator == nullptr)
+        return false;
+    length = static_cast<std::size_t>(static_cast<const unsigned char*>(separator) - from);
+    return true;
+}
+
 ColumnRead read_column(LineReader& line, unsigned char* destination, std::size_t keep)
 {
     ByteInput& input = line.input;
-    if (input.position < line.plain_end) {
-        const unsigned char* const from = input.buffer + input.position;
-        const void* separator = std::memchr(from, text::separator, line.plain_end - input.position);
-        if (separator != nullptr) {
-            const auto length = static_cast<std::size_t>(static_cast<const unsigned char*>(separator) - from);
-            const std::size_t kept = length < keep ? length : keep;
-            std::memcpy(destination, from, kept);
-            input.position += length + 1;
-            return {kept, false};
-        }
+    std::size_t length;
+    if (plain_column_length(line, length)) {
+        const std::size_t kept = length < keep ? length : keep;
+        std::memcpy(destination, input.buffer + input.position, kept);
+        input.position += length + 1;
+        return {kept, false};
     }
     const ColumnRead column = read_until_separator(input, destination, keep);
     line.plain_end = find_plain_end(input);
@@ -81,13 +92,10 @@ ColumnRead read_column(LineReader& line, unsigned char* destination, std::size_t
 bool encode_column_in_place(LineReader& line, const FieldSpec& field, unsigned char* record)
 {
     ByteInput& input = line.input;
-    if (input.position >= line.plain_end)
+    std::size_t length;
+    if (!plain_column_length(line, length))
         return false;
     unsigned char* const from = input.buffer + input.position;
-    const void* separator = std::memchr(from, text::separator, line.plain_end - input.position);
-    if (separator == nullptr)
-        return false;
-    const auto length = static_cast<std::size_t>(static_cast<const unsigned char*>(separator) - from);
     unsigned char* const end =
         from + (length < text::language_column_keep ? length : text::language_column_keep);
     const unsigned char kept_byte = *end;

@@ -226,24 +226,6 @@ void put_bytes(ByteOutput& output, const void* bytes, std::size_t count)
     }
 }
 
-void put_text(ByteOutput& output, const void* bytes, std::size_t count)
-{
-    const auto* from = static_cast<const unsigned char*>(bytes);
-    while (count > 0) {
-        const void* found = std::memchr(from, text::line_feed, count);
-        const std::size_t before = found != nullptr
-            ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from)
-            : count;
-        put_bytes(output, from, before);
-        if (found == nullptr)
-            return;
-        put_byte(output, text::carriage_return);
-        put_byte(output, text::line_feed);
-        from += before + 1;
-        count -= before + 1;
-    }
-}
-
 void prepare_standard_streams(ByteInput& input, ByteOutput& output)
 {
     input.fd = 0;

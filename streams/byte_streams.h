@@ -85,13 +85,6 @@ bool skip_past(ByteInput& input, unsigned char byte);
 // Writes the buffered output; false once any write has failed.
 bool flush(ByteOutput& output);
 
-inline void put_byte(ByteOutput& output, unsigned char byte)
-{
-    if (output.used == stream_buffer_size)
-        flush(output);
-    output.buffer[output.used++] = byte;
-}
-
 // A place for up to `count` more bytes of output (count at most
 // stream_buffer_size), flushing the buffer first when it lacks the room.
 // What is written there becomes output with commit_bytes or commit_text.
@@ -109,9 +102,6 @@ void commit_text(ByteOutput& output, std::size_t count);
 
 // Raw bytes, unchanged.
 void put_bytes(ByteOutput& output, const void* bytes, std::size_t count);
-
-// Text: every LF goes out as CR LF, every other byte unchanged.
-void put_text(ByteOutput& output, const void* bytes, std::size_t count);
 
 // Sets up the standard streams for a tool: binary mode where the platform
 // has a text mode, and the console's end-of-input key on Windows.

@@ -9,6 +9,7 @@
 
 #include "codepage/codepage.h"
 #include "layouts/record_layout.h"
+#include "round_trip_characters.h"
 #include "test_support.h"
 
 namespace bitext {
@@ -21,30 +22,6 @@ struct Tools {
     const char* pack;
     const RecordLayout* layout;
 };
-
-// The characters of a code page, as its bytes, that decode and encode back
-// into the same bytes and give no '|' in UTF-8.
-std::vector<std::string> round_trip_characters(unsigned code_page)
-{
-    std::vector<std::string> found;
-    auto try_bytes = [&](const std::string& candidate) {
-        char16_t unit[2];
-        char back[4];
-        const int units = multi_byte_to_wide_char(
-            code_page, 0, candidate.data(), static_cast<int>(candidate.size()), unit, 2);
-        if (units != 1 || unit[0] == u'|')
-            return;
-        const int length = wide_char_to_multi_byte(code_page, 0, unit, 1, back, 4);
-        if (std::string(back, static_cast<std::size_t>(length)) == candidate)
-            found.push_back(candidate);
-    };
-    for (int first = 1; first < 256; ++first) {
-        try_bytes(std::string(1, static_cast<char>(first)));
-        for (int second = 1; second < 256; ++second)
-            try_bytes(std::string{static_cast<char>(first), static_cast<char>(second)});
-    }
-    return found;
-}
 
 class RandomTable {
 public:
@@ -73,8 +50,9 @@ private:
 
     const std::vector<std::string>& characters(unsigned code_page)
     {
-        static const std::vector<std::string> japanese = round_trip_characters(code_page_japanese);
-        static const std::vector<std::string> korean = round_trip_characters(code_page_korean);
+        static const std::vector<std::string> japanese =
+            testing::find_round_trip_characters(code_page_japanese);
+        static const std::vector<std::string> korean = testing::find_round_trip_characters(code_page_korean);
         return code_page == code_page_japanese ? japanese : korean;
     }
 

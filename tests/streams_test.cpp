@@ -1,9 +1,10 @@
 // The buffered streams, in process, on pipes whose writes decide where each
 // read from the system ends.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,7 +141,9 @@ TEST(Streams, OutputTurnsEveryLfIntoCrLfAndKeepsCr)
     Pipe sink;
     auto output = std::make_unique<ByteOutput>();
     output->fd = sink.ends[1];
-    put_text(*output, "a\nb\r\nc\r", 7);
+    const std::string text = "a\nb\r\nc\r";
+    std::memcpy(output_room(*output, 2 * text.size()), text.data(), text.size());
+    commit_text(*output, text.size());
     put_bytes(*output, "\n", 1);  // raw bytes are not translated
     ASSERT_TRUE(flush(*output));
     sink.close_writer();

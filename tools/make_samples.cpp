@@ -7,11 +7,11 @@
 // Rebuild the samples with `cmake --build build --target regenerate_samples`.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "codepage/codepage.h"
 #include "layouts/record_layout.h"
+#include "tools/table_records.h"
 
 namespace {
 
@@ -44,53 +44,17 @@ void fail(const char* message, const char* detail)
     std::exit(1);
 }
 
-void encode_text(const char* utf8, const bitext::FieldSpec& field, unsigned char* record)
-{
-    char16_t utf16[256];
-    const int units = bitext::multi_byte_to_wide_char(bitext::code_page_utf8, 0, utf8, -1, utf16, 256);
-    if (units == 0)
-        fail("text too long", utf8);
-    char* destination = reinterpret_cast<char*>(record + field.offset);
-    const int bytes = bitext::wide_char_to_multi_byte(
-        field.code_page, 0, utf16, -1, destination, static_cast<int>(field.width));
-    if (bytes == 0)
-        fail("text does not fit its field", utf8);
-}
-
-// A raw field takes the text and, when the text is at least as long as the
-// field, as much of it as fills the field.
-void copy_raw(const char* value, const bitext::FieldSpec& field, unsigned char* record)
-{
-    const std::size_t length = std::strlen(value);
-    std::memcpy(record + field.offset, value, length < field.width ? length : field.width);
-}
-
 void write_sample(const std::string& path, const bitext::RecordLayout& layout)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         fail("cannot create", path.c_str());
     for (const SampleEntry& entry : sample_entries) {
-        unsigned char record[bitext::max_record_size] = {};
-        for (const bitext::FieldSpec& field : layout.fields) {
-            switch (field.name) {
-            case bitext::FieldName::flag:
-                record[field.offset] = entry.flag;
-                break;
-            case bitext::FieldName::ja_text:
-                encode_text(entry.ja_text, field, record);
-                break;
-            case bitext::FieldName::ko_text:
-                encode_text(entry.ko_text, field, record);
-                break;
-            case bitext::FieldName::short_text:
-                copy_raw(entry.short_text, field, record);
-                break;
-            case bitext::FieldName::long_text:
-                copy_raw(entry.long_text, field, record);
-                break;
-            }
-        }
+        unsigned char record[bitext::max_record_size];
+        const bitext::RecordProblem problem = bitext::build_record(
+            layout, {entry.flag, entry.ja_text, entry.ko_text, entry.short_text, entry.long_text}, record);
+        if (problem.reason != nullptr)
+            fail(problem.reason, problem.text);
         if (std::fwrite(record, 1, layout.record_size, file) != layout.record_size)
             fail("cannot write", path.c_str());
     }
