@@ -27,4 +27,14 @@ int utf8_to_code_page(unsigned code_page, const char* utf8, char* text, int capa
     return portable_utf8_to_code_page(code_page, utf8, text, capacity);
 }
 
+CheckedConversion code_page_to_utf8_checked(unsigned code_page, const char* text, char* utf8, int capacity)
+{
+    return portable_code_page_to_utf8_checked(code_page, text, utf8, capacity);
+}
+
+CheckedConversion utf8_to_code_page_checked(unsigned code_page, const char* utf8, char* text, int capacity)
+{
+    return portable_utf8_to_code_page_checked(code_page, utf8, text, capacity);
+}
+
 }  // namespace bitext

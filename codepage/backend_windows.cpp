@@ -140,4 +140,16 @@ int utf8_to_code_page(unsigned code_page, const char* utf8, char* text, int capa
         multi_byte_to_wide_char, code_page_utf8, wide_char_to_multi_byte, code_page, utf8, text, capacity);
 }
 
+// Whether a whole text comes back is asked of the service too: the result
+// is converted back and compared.
+CheckedConversion code_page_to_utf8_checked(unsigned code_page, const char* text, char* utf8, int capacity)
+{
+    return check_by_converting_back(code_page_to_utf8, utf8_to_code_page, code_page, text, utf8, capacity);
+}
+
+CheckedConversion utf8_to_code_page_checked(unsigned code_page, const char* utf8, char* text, int capacity)
+{
+    return check_by_converting_back(utf8_to_code_page, code_page_to_utf8, code_page, utf8, text, capacity);
+}
+
 }  // namespace bitext

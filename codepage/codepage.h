@@ -31,6 +31,8 @@
 #ifndef BITEXT_CODEPAGE_CODEPAGE_H
 #define BITEXT_CODEPAGE_CODEPAGE_H
 
+#include <cstddef>
+
 namespace bitext {
 
 inline constexpr unsigned code_page_japanese = 932;
@@ -52,6 +54,18 @@ int wide_char_to_multi_byte(unsigned code_page, unsigned flags, const char16_t* 
 // text through UTF-16 in those two calls, or convert it in one pass.
 int code_page_to_utf8(unsigned code_page, const char* text, char* utf8, int capacity);
 int utf8_to_code_page(unsigned code_page, const char* utf8, char* text, int capacity);
+
+// A whole-text conversion, and whether it is exact: the result fits, and
+// the other whole-text conversion takes it back into exactly the bytes of
+// the text before its NUL.
+struct CheckedConversion {
+    int result;               // as code_page_to_utf8 or utf8_to_code_page
+    bool exact;               // the result comes back as the same text
+    std::size_t text_length;  // the bytes of the text before its NUL, when exact
+};
+
+CheckedConversion code_page_to_utf8_checked(unsigned code_page, const char* text, char* utf8, int capacity);
+CheckedConversion utf8_to_code_page_checked(unsigned code_page, const char* utf8, char* text, int capacity);
 
 }  // namespace bitext
 

@@ -379,25 +379,51 @@ namespace {
 // The code of every UTF-16 unit in one flat array (a value up to 0xFF is
 // one byte, a larger one a lead and a trail byte), made from the table's
 // spans on first use: one look-up per character where the text is long.
-using FlatCodes = std::vector<std::uint16_t>;
+// Beside it, one bit per unit tells whether the unit is exact: its code
+// decodes back into the same unit, so that a text of exact units comes
+// back unchanged.
+struct FlatEncoding {
+    std::vector<std::uint16_t> codes;
+    std::vector<std::uint64_t> exact;  // bit (unit & 63) of word (unit >> 6)
+};
 
-FlatCodes make_flat_codes(const CodePageTable& table)
+bool unit_is_exact(unsigned unit, const std::uint64_t* exact)
 {
-    FlatCodes codes(0x10000);
-    for (unsigned unit = 0; unit < 0x10000; ++unit)
-        codes[unit] = span_lookup(
-            table.wide_spans[unit >> 8], table.wide_pool, unit & 0xFF, std::uint16_t{table.byte_default});
-    return codes;
+    return ((exact[unit >> 6] >> (unit & 63)) & 1) != 0;
 }
 
-const std::uint16_t* flat_codes_of(const CodePageTable& table)
+// Whether `code` (one byte, or a lead and a trail byte) decodes into `unit`
+// as one whole character, followed by the text's NUL or by anything else.
+bool code_decodes_to(const CodePageTable& table, unsigned code, unsigned unit)
+{
+    if (code <= 0xFF)
+        return table.lead_span[code] == 0 && table.single_bytes[code] == unit;
+    const unsigned lead = code >> 8;
+    const unsigned trail = code & 0xFF;
+    return table.lead_span[lead] != 0 && trail != 0 && decode_pair(table, lead, trail) == unit;
+}
+
+FlatEncoding make_flat_encoding(const CodePageTable& table)
+{
+    FlatEncoding flat{std::vector<std::uint16_t>(0x10000), std::vector<std::uint64_t>(0x10000 / 64)};
+    for (unsigned unit = 0; unit < 0x10000; ++unit) {
+        const std::uint16_t code = span_lookup(
+            table.wide_spans[unit >> 8], table.wide_pool, unit & 0xFF, std::uint16_t{table.byte_default});
+        flat.codes[unit] = code;
+        if (code_decodes_to(table, code, unit))
+            flat.exact[unit >> 6] |= std::uint64_t{1} << (unit & 63);
+    }
+    return flat;
+}
+
+const FlatEncoding& flat_encoding_of(const CodePageTable& table)
 {
     if (&table == &table_932) {
-        static const FlatCodes japanese = make_flat_codes(table_932);
-        return japanese.data();
+        static const FlatEncoding japanese = make_flat_encoding(table_932);
+        return japanese;
     }
-    static const FlatCodes korean = make_flat_codes(table_949);
-    return korean.data();
+    static const FlatEncoding korean = make_flat_encoding(table_949);
+    return korean;
 }
 
 // Stores the code of a UTF-16 unit at out[written] when it has the room.
@@ -428,13 +454,17 @@ constexpr int take_two_steps = -1;
 // Every character a table decodes to, in UTF-8, in one flat array made
 // from the table on first use: row 0 holds the single bytes, and each lead
 // byte has a row of 256, indexed by the trail byte. An entry holds the
-// bytes from the low byte up and their count in the top byte; count 0
-// marks a surrogate unit.
+// bytes from the low byte up, their count in bits 24 and 25 (count 0 marks
+// a surrogate unit), and in its top bit whether the character is inexact:
+// its UTF-16 unit does not encode back into the same bytes.
 struct FlatDecoding {
     std::uint8_t lead_row[256];  // 0 for a byte that is no lead byte
-    std::uint32_t default_form;
+    std::uint32_t default_form;  // a lead byte before the NUL
     std::vector<std::uint32_t> forms;
 };
+
+constexpr std::uint32_t inexact_form = 1u << 31;
+constexpr std::uint32_t form_count_mask = 3u << 24;
 
 std::uint32_t utf8_form(unsigned unit)
 {
@@ -448,20 +478,30 @@ std::uint32_t utf8_form(unsigned unit)
     return byte(0) | byte(1) << 8 | byte(2) << 16 | static_cast<std::uint32_t>(count) << 24;
 }
 
+// The form of the character `code` decodes to, marked inexact unless the
+// character's unit encodes back into `code`.
+std::uint32_t checked_utf8_form(unsigned unit, unsigned code, const std::uint16_t* codes)
+{
+    const std::uint32_t form = utf8_form(unit);
+    return codes[unit] == code ? form : form | inexact_form;
+}
+
 FlatDecoding make_flat_decoding(const CodePageTable& table)
 {
+    const std::uint16_t* const codes = flat_encoding_of(table).codes.data();
     FlatDecoding flat{};
-    flat.default_form = utf8_form(table.unicode_default);
+    flat.default_form = utf8_form(table.unicode_default) | inexact_form;
     flat.forms.assign(256, 0);
     for (unsigned byte = 0; byte < 256; ++byte)
-        flat.forms[byte] = utf8_form(table.single_bytes[byte]);
+        flat.forms[byte] = checked_utf8_form(table.single_bytes[byte], byte, codes);
     unsigned rows = 1;
     for (unsigned lead = 0; lead < 256; ++lead) {
         if (table.lead_span[lead] == 0)
             continue;
         flat.lead_row[lead] = static_cast<std::uint8_t>(rows++);
         for (unsigned trail = 0; trail < 256; ++trail)
-            flat.forms.push_back(utf8_form(decode_pair(table, lead, trail)));
+            flat.forms.push_back(
+                checked_utf8_form(decode_pair(table, lead, trail), lead << 8 | trail, codes));
     }
     return flat;
 }
@@ -476,12 +516,21 @@ const FlatDecoding& flat_decoding_of(const CodePageTable& table)
     return korean;
 }
 
-int decode_code_page_to_utf8(
+// The result of one pass, and whether every character in it was exact.
+struct Pass {
+    int result;
+    bool exact;
+    std::size_t text_length;  // bytes read before the NUL, when the pass ends at it
+};
+
+Pass decode_code_page_to_utf8(
     const CodePageTable& table, const unsigned char* in, unsigned char* out, std::size_t room)
 {
     const FlatDecoding& flat = flat_decoding_of(table);
     const std::uint32_t* const forms = flat.forms.data();
     constexpr std::uint32_t nul_form = 1u << 24;
+    const unsigned char* const text = in;
+    std::uint32_t seen = 0;  // every form or'ed together
     std::size_t written = 0;
     for (;;) {
         const unsigned byte = in[0];
@@ -497,11 +546,12 @@ int decode_code_page_to_utf8(
             form = flat.default_form;  // the NUL after it ends the text
             in += 1;
         }
-        const std::size_t count = form >> 24;
+        seen |= form;
+        const std::size_t count = (form & form_count_mask) >> 24;
         if (count == 0)
-            return take_two_steps;
+            return {take_two_steps, false, 0};
         if (room - written < count)
-            return 0;
+            return {0, false, 0};
         unsigned char* const to = out + written;
         to[0] = static_cast<unsigned char>(form);
         if (count > 1)
@@ -510,7 +560,8 @@ int decode_code_page_to_utf8(
             to[2] = static_cast<unsigned char>(form >> 16);
         written += count;
         if (form == nul_form)
-            return static_cast<int>(written);
+            return {static_cast<int>(written), (seen & inexact_form) == 0,
+                static_cast<std::size_t>(in - text - 1)};
     }
 }
 
@@ -540,10 +591,14 @@ bool decode_common_character(const unsigned char* in, unsigned& unit, std::size_
     return false;
 }
 
-int encode_utf8_to_code_page(
+Pass encode_utf8_to_code_page(
     const CodePageTable& table, const unsigned char* in, unsigned char* out, std::size_t room)
 {
-    const std::uint16_t* const codes = flat_codes_of(table);
+    const FlatEncoding& flat = flat_encoding_of(table);
+    const std::uint16_t* const codes = flat.codes.data();
+    const std::uint64_t* const exact_units = flat.exact.data();
+    const unsigned char* const text = in;
+    bool exact = true;
     std::size_t written = 0;
     for (;;) {
         unsigned unit;
@@ -552,10 +607,14 @@ int encode_utf8_to_code_page(
             int taken;
             const char32_t code_point = decode_utf8_sequence(in, unbounded, 0, taken);
             in += taken;
+            // An ill-formed sequence decodes as U+FFFD, which can never give
+            // its bytes back.
+            exact = exact && code_point != replacement_character;
             if (code_point >= 0x10000) {
                 // Each unit of the surrogate pair has its own code.
                 if (!put_code_of_unit(codes, out, room, written, 0xD800 + ((code_point - 0x10000) >> 10)))
-                    return 0;
+                    return {0, false, 0};
+                exact = false;
                 unit = 0xDC00 + ((code_point - 0x10000) & 0x3FF);
             } else {
                 unit = code_point;
@@ -563,35 +622,61 @@ int encode_utf8_to_code_page(
             consumed = 0;
         }
         in += consumed;
+        exact = exact && unit_is_exact(unit, exact_units);
         if (!put_code_of_unit(codes, out, room, written, unit))
-            return 0;
+            return {0, false, 0};
         if (unit == 0)
-            return static_cast<int>(written);
+            return {static_cast<int>(written), exact, static_cast<std::size_t>(in - text - 1)};
     }
+}
+
+// The rare text that the one pass gives up on, through the two calls.
+int portable_code_page_to_utf8_in_two_steps(unsigned code_page, const char* text, char* utf8, int capacity)
+{
+    return convert_in_two_steps(portable_multi_byte_to_wide_char, code_page, portable_wide_char_to_multi_byte,
+        code_page_utf8, text, utf8, capacity);
+}
+
+bool arguments_usable(const CodePageTable* table, const char* input, const char* output, int capacity)
+{
+    return table != nullptr && input != nullptr && output != nullptr && capacity > 0;
 }
 
 }  // namespace
 
 int portable_code_page_to_utf8(unsigned code_page, const char* text, char* utf8, int capacity)
 {
-    const CodePageTable* table = double_byte_table(code_page);
-    if (table == nullptr || text == nullptr || utf8 == nullptr || capacity <= 0)
-        return 0;
-    const int written = decode_code_page_to_utf8(*table, reinterpret_cast<const unsigned char*>(text),
-        reinterpret_cast<unsigned char*>(utf8), static_cast<std::size_t>(capacity));
-    if (written != take_two_steps)
-        return written;
-    return convert_in_two_steps(portable_multi_byte_to_wide_char, code_page, portable_wide_char_to_multi_byte,
-        code_page_utf8, text, utf8, capacity);
+    return portable_code_page_to_utf8_checked(code_page, text, utf8, capacity).result;
 }
 
 int portable_utf8_to_code_page(unsigned code_page, const char* utf8, char* text, int capacity)
 {
+    return portable_utf8_to_code_page_checked(code_page, utf8, text, capacity).result;
+}
+
+CheckedConversion portable_code_page_to_utf8_checked(
+    unsigned code_page, const char* text, char* utf8, int capacity)
+{
     const CodePageTable* table = double_byte_table(code_page);
-    if (table == nullptr || utf8 == nullptr || text == nullptr || capacity <= 0)
-        return 0;
-    return encode_utf8_to_code_page(*table, reinterpret_cast<const unsigned char*>(utf8),
+    if (!arguments_usable(table, text, utf8, capacity))
+        return {0, false, 0};
+    const Pass pass = decode_code_page_to_utf8(*table, reinterpret_cast<const unsigned char*>(text),
+        reinterpret_cast<unsigned char*>(utf8), static_cast<std::size_t>(capacity));
+    if (pass.result != take_two_steps)
+        return {pass.result, pass.exact, pass.text_length};
+    return check_by_converting_back(
+        portable_code_page_to_utf8_in_two_steps, portable_utf8_to_code_page, code_page, text, utf8, capacity);
+}
+
+CheckedConversion portable_utf8_to_code_page_checked(
+    unsigned code_page, const char* utf8, char* text, int capacity)
+{
+    const CodePageTable* table = double_byte_table(code_page);
+    if (!arguments_usable(table, utf8, text, capacity))
+        return {0, false, 0};
+    const Pass pass = encode_utf8_to_code_page(*table, reinterpret_cast<const unsigned char*>(utf8),
         reinterpret_cast<unsigned char*>(text), static_cast<std::size_t>(capacity));
+    return {pass.result, pass.exact, pass.text_length};
 }
 
 }  // namespace bitext

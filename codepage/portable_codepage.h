@@ -17,6 +17,10 @@ int portable_wide_char_to_multi_byte(unsigned code_page, unsigned flags, const c
 // In one pass, without the UTF-16 text in between.
 int portable_code_page_to_utf8(unsigned code_page, const char* text, char* utf8, int capacity);
 int portable_utf8_to_code_page(unsigned code_page, const char* utf8, char* text, int capacity);
+CheckedConversion portable_code_page_to_utf8_checked(
+    unsigned code_page, const char* text, char* utf8, int capacity);
+CheckedConversion portable_utf8_to_code_page_checked(
+    unsigned code_page, const char* utf8, char* text, int capacity);
 
 }  // namespace bitext
 

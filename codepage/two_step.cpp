@@ -41,4 +41,28 @@ int convert_in_two_steps(ToWideFunction to_wide, unsigned source_code_page, From
     return from_wide(target_code_page, 0, units, -1, output, capacity);
 }
 
+CheckedConversion check_by_converting_back(WholeTextFunction convert, WholeTextFunction convert_back,
+    unsigned code_page, const char* text, char* output, int capacity)
+{
+    const int result = convert(code_page, text, output, capacity);
+    if (result <= 0)
+        return {result, false, 0};
+    const std::size_t length = std::strlen(text);
+    // Nothing converts back into more bytes than it gave, plus its NUL, times
+    // four: a code-page byte gives at most three bytes of UTF-8, and a UTF-8
+    // byte at most one code-page byte.
+    const std::size_t room = 4 * static_cast<std::size_t>(result) + 4;
+    char on_stack[4 * units_on_stack];
+    std::vector<char> on_heap;
+    char* back = on_stack;
+    if (room > sizeof on_stack) {
+        on_heap.resize(room);
+        back = on_heap.data();
+    }
+    const int back_result = convert_back(code_page, output, back, static_cast<int>(room));
+    const bool exact = back_result > 0 && static_cast<std::size_t>(back_result) == length + 1 &&
+        std::memcmp(back, text, length) == 0;
+    return {result, exact, length};
+}
+
 }  // namespace bitext

@@ -5,6 +5,8 @@
 #ifndef BITEXT_CODEPAGE_TWO_STEP_H
 #define BITEXT_CODEPAGE_TWO_STEP_H
 
+#include "codepage/codepage.h"
+
 namespace bitext {
 
 using ToWideFunction = int (*)(unsigned, unsigned, const char*, int, char16_t*, int);
@@ -14,6 +16,14 @@ using FromWideFunction = int (*)(unsigned, unsigned, const char16_t*, int, char*
 // when the text does not fit `capacity` (or cannot be converted).
 int convert_in_two_steps(ToWideFunction to_wide, unsigned source_code_page, FromWideFunction from_wide,
     unsigned target_code_page, const char* text, char* output, int capacity);
+
+using WholeTextFunction = int (*)(unsigned, const char*, char*, int);
+
+// Converts `text` with `convert`, then converts the result back with
+// `convert_back` and compares: exact when the text comes back byte for
+// byte. The way a backend that has no faster way tells a conversion exact.
+CheckedConversion check_by_converting_back(WholeTextFunction convert, WholeTextFunction convert_back,
+    unsigned code_page, const char* text, char* output, int capacity);
 
 }  // namespace bitext
 
