@@ -51,19 +51,69 @@ Converted in_two_calls(Direction direction, unsigned code_page, const std::strin
     return {result, output};
 }
 
-// Compares both ways of converting `text`; returns false (after reporting)
-// on the first difference, so that a broken table does not flood the log.
+// The whole-text conversions made of the two calls, as a backend with
+// nothing but the two calls makes them.
+int two_calls_to_utf8(unsigned code_page, const char* text, char* utf8, int capacity)
+{
+    return convert_in_two_steps(portable_multi_byte_to_wide_char, code_page, portable_wide_char_to_multi_byte,
+        code_page_utf8, text, utf8, capacity);
+}
+
+int two_calls_from_utf8(unsigned code_page, const char* utf8, char* text, int capacity)
+{
+    return convert_in_two_steps(portable_multi_byte_to_wide_char, code_page_utf8,
+        portable_wide_char_to_multi_byte, code_page, utf8, text, capacity);
+}
+
+// The checked conversion in one pass against converting back with the two
+// calls: the same output, and exact for the same texts.
+struct Checked {
+    CheckedConversion conversion;
+    std::string output;
+};
+
+Checked checked_in_one_pass(Direction direction, unsigned code_page, const std::string& text, int capacity)
+{
+    std::string output(static_cast<std::size_t>(capacity) + 8, unwritten);
+    const CheckedConversion conversion = direction == Direction::to_utf8
+        ? code_page_to_utf8_checked(code_page, text.c_str(), output.data(), capacity)
+        : utf8_to_code_page_checked(code_page, text.c_str(), output.data(), capacity);
+    return {conversion, output};
+}
+
+bool checked_by_converting_back(
+    Direction direction, unsigned code_page, const std::string& text, int capacity)
+{
+    std::string output(static_cast<std::size_t>(capacity) + 8, unwritten);
+    return direction == Direction::to_utf8 ? check_by_converting_back(two_calls_to_utf8, two_calls_from_utf8,
+                                                 code_page, text.c_str(), output.data(), capacity)
+                                                 .exact
+                                           : check_by_converting_back(two_calls_from_utf8, two_calls_to_utf8,
+                                                 code_page, text.c_str(), output.data(), capacity)
+                                                 .exact;
+}
+
+// Compares both ways of converting `text`, checked and unchecked; returns
+// false (after reporting) on the first difference, so that a broken table
+// does not flood the log.
 bool same_both_ways(Direction direction, unsigned code_page, const std::string& text, int capacity)
 {
     const Converted expected = in_two_calls(direction, code_page, text, capacity);
     const Converted actual = in_one_pass(direction, code_page, text, capacity);
-    if (expected.result == actual.result && expected.output == actual.output)
+    const Checked checked = checked_in_one_pass(direction, code_page, text, capacity);
+    const bool exact = checked_by_converting_back(direction, code_page, text, capacity);
+    const bool length_known = !checked.conversion.exact || checked.conversion.text_length == text.size();
+    if (expected.result == actual.result && expected.output == actual.output &&
+        checked.conversion.result == actual.result && checked.output == actual.output &&
+        checked.conversion.exact == exact && length_known)
         return true;
     ADD_FAILURE() << (direction == Direction::to_utf8 ? "to UTF-8" : "from UTF-8") << ", code page "
                   << code_page << ", capacity " << capacity << "\ntext:\n"
                   << hex_dump(text) << "two calls give " << expected.result << ":\n"
                   << hex_dump(expected.output) << "one pass gives " << actual.result << ":\n"
-                  << hex_dump(actual.output);
+                  << hex_dump(actual.output) << "checked, it gives " << checked.conversion.result << ":\n"
+                  << hex_dump(checked.output) << "exact: " << checked.conversion.exact
+                  << ", by converting back: " << exact << "; text length " << checked.conversion.text_length;
     return false;
 }
 
@@ -180,6 +230,51 @@ TEST(WholeTextConversion, RandomTextsAtEveryCapacityMatchTheTwoCalls)
     }
 }
 
+// The texts that do not come back, and why: each kind once, in both
+// directions, with the result still that of the unchecked conversion.
+TEST(WholeTextConversion, CheckedConversionsTellWhatDoesNotComeBack)
+{
+    struct Case {
+        Direction direction;
+        unsigned code_page;
+        const char* text;
+        int capacity;
+        bool exact;
+        const char* why;
+    };
+    const Case cases[] = {
+        {Direction::to_utf8, code_page_japanese, "\x8C\xA9\x96\x7B", 64, true, "kanji"},
+        {Direction::to_utf8, code_page_japanese, "\xB1\xB2", 64, true, "half-width katakana"},
+        {Direction::to_utf8, code_page_japanese, "\xED\x40", 64, false, "NEC-selected code, FA 5C preferred"},
+        {Direction::to_utf8, code_page_japanese, "\x87\x90", 64, false, "row 13 code that row 2 also has"},
+        {Direction::to_utf8, code_page_japanese, "\x85\x40", 64, false, "undefined pair"},
+        {Direction::to_utf8, code_page_japanese, "A\x81", 64, false, "lead byte before the NUL"},
+        {Direction::to_utf8, code_page_korean, "\xB0\xDF", 64, true, "KS X 1001 syllable"},
+        {Direction::to_utf8, code_page_korean, "\x8C\x63", 64, true, "syllable outside KS X 1001"},
+        {Direction::to_utf8, code_page_korean, "\xB0\xDF\xBA\xBB", 4, false, "does not fit"},
+        {Direction::from_utf8, code_page_japanese, "\xE8\xA6\x8B\xE6\x9C\xAC", 64, true, "kanji"},
+        {Direction::from_utf8, code_page_japanese, "\xEF\xBD\x9E", 64, true, "U+FF5E"},
+        {Direction::from_utf8, code_page_japanese, "\xC3\xA9", 64, false, "best fit: e"},
+        {Direction::from_utf8, code_page_japanese, "\xC2\xA5", 64, false, "best fit: backslash"},
+        {Direction::from_utf8, code_page_japanese, "\xF0\x9F\x98\x80", 64, false, "no code at all"},
+        {Direction::from_utf8, code_page_japanese, "\xEF\xBF\xBD", 64, false, "U+FFFD itself"},
+        {Direction::from_utf8, code_page_korean, "\xE3\x81", 64, false, "ill-formed"},
+        {Direction::from_utf8, code_page_korean, "\xED\x9E\xA3", 64, true, "syllable U+D7A3, lead byte ED"},
+        {Direction::from_utf8, code_page_korean, "\xEA\xB2\xAC\xEB\xB3\xB8", 3, false, "does not fit"},
+    };
+    for (const Case& c : cases) {
+        std::string output(static_cast<std::size_t>(c.capacity), unwritten);
+        const CheckedConversion checked = c.direction == Direction::to_utf8
+            ? code_page_to_utf8_checked(c.code_page, c.text, output.data(), c.capacity)
+            : utf8_to_code_page_checked(c.code_page, c.text, output.data(), c.capacity);
+        EXPECT_EQ(c.exact, checked.exact) << c.why;
+        EXPECT_EQ(c.capacity == 64, checked.result > 0) << c.why;
+        if (checked.exact) {
+            EXPECT_EQ(std::string(c.text).size(), checked.text_length) << c.why;
+        }
+    }
+}
+
 TEST(WholeTextConversion, ResultCountsTheNulAndZeroMeansItDidNotFit)
 {
     // 見本 in code page 932 is 8C A9 96 7B; in UTF-8 it is six bytes.
@@ -198,6 +293,7 @@ TEST(WholeTextConversion, ResultCountsTheNulAndZeroMeansItDidNotFit)
     EXPECT_EQ("\x8C\xA9", std::string(field, 2));  // never half of the second character
 
     EXPECT_EQ(1, code_page_to_utf8(code_page_korean, "", utf8, 1));
+    EXPECT_TRUE(code_page_to_utf8_checked(code_page_korean, "", utf8, 1).exact);
     EXPECT_EQ(0, code_page_to_utf8(65001, "A", utf8, sizeof utf8));  // not a double-byte code page
     EXPECT_EQ(0, utf8_to_code_page(code_page_korean, "A", field, 0));
 }
