@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "layouts/record_layout.h"
+#include "report/loss_report.h"
 #include "streams/byte_streams.h"
 
 namespace bitext {
@@ -25,13 +26,27 @@ static_assert(2 * max_line_bytes <= stream_buffer_size, "a line, each LF doubled
 // written after it.
 std::size_t decode_to_utf8(const unsigned char* text, unsigned code_page, unsigned char* utf8);
 
+// The line written for one record, as it stands in the output buffer
+// (until the next write), and whether the record surely packs back from
+// it: false only says that it must be tried.
+struct DumpedLine {
+    const unsigned char* text;
+    std::size_t size;
+    std::size_t line_feeds;
+    bool surely_exact;
+};
+
 // Writes the line of one record of `layout`.
-void dump_record(const RecordLayout& layout, ByteView record, ByteOutput& output);
+DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& output);
+
+// Whether the line, packed by itself, gives back exactly the record.
+bool line_packs_back(const RecordLayout& layout, ByteView record, const DumpedLine& line);
 
 // The whole run: the byte-order mark, then one line per whole record until
-// the input ends or a read or a write fails. The caller reports failures
+// the input ends or a read or a write fails, and every record whose line
+// would not pack back into it in `report`. The caller reports failures
 // (finish_run).
-void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output);
+void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report);
 
 // A tool's entry point: dump_records on the standard streams. Returns the
 // exit status.

@@ -134,10 +134,12 @@ inline std::string run_procedure(
     input_file.fill(data, size);
     output_file.clear();
     Streams& streams = fresh_streams(input_file.fd(), output_file.fd());
+    LossReport report;
+    report.fd = -1;  // the report is not wanted here
     if (procedure == Procedure::dump)
-        dump_records(layout, streams.input, streams.output);
+        dump_records(layout, streams.input, streams.output, report);
     else
-        pack_records(layout, streams.input, streams.output);
+        pack_records(layout, streams.input, streams.output, report);
     flush(streams.output);
     require(streams.input.error == 0, "a read from an in-memory file failed");
     require(streams.output.error == 0, "a write to an in-memory file failed");

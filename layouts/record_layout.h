@@ -117,6 +117,24 @@ constexpr const FieldSpec& field_named(const RecordLayout& layout, FieldName nam
     return layout.fields[0];  // unreachable for a well-formed layout
 }
 
+// The field's name as messages give it.
+constexpr const char* field_name_text(FieldName name)
+{
+    switch (name) {
+    case FieldName::flag:
+        return "flag";
+    case FieldName::ja_text:
+        return "ja_text";
+    case FieldName::ko_text:
+        return "ko_text";
+    case FieldName::short_text:
+        return "short_text";
+    case FieldName::long_text:
+        return "long_text";
+    }
+    return "";
+}
+
 using ByteView = std::span<const unsigned char>;
 
 // The text of a field as every reader takes it: from the field's offset up

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codepage/codepage.h"
+#include "pack/pack_report.h"
 
 namespace bitext {
 
@@ -14,27 +15,34 @@ bool skip_to_separator(ByteInput& input)
 ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, std::size_t keep)
 {
     std::size_t kept = 0;
+    std::size_t length = 0;
+    std::size_t dropped = 0;
     for (;;) {
         const int byte = next_text_byte(input);
         if (byte < 0)
-            return {kept, true};
+            return {kept, length, true, dropped};
         if (byte == text::separator)
-            return {kept, false};
+            return {kept, length, false, dropped};
+        ++length;
         if (kept < keep)
             destination[kept++] = static_cast<unsigned char>(byte);
+        else
+            dropped += (byte & 0xC0) != 0x80 ? 1 : 0;
     }
 }
 
-void encode_into_field(const unsigned char* utf8, unsigned char* field, std::size_t width, unsigned code_page)
+CheckedConversion encode_into_field(
+    const unsigned char* utf8, unsigned char* field, std::size_t width, unsigned code_page)
 {
     std::memset(field, 0, width);
     if (utf8[0] == 0 || width < 2)
-        return;
+        return {1, utf8[0] == 0, 0};
     // Room for width - 1 bytes: the conversion then keeps whole characters
     // only, and the final NUL never cuts a double-byte character in half.
-    (void)utf8_to_code_page(code_page, reinterpret_cast<const char*>(utf8), reinterpret_cast<char*>(field),
-        static_cast<int>(width - 1));
+    const CheckedConversion converted = utf8_to_code_page_checked(code_page,
+        reinterpret_cast<const char*>(utf8), reinterpret_cast<char*>(field), static_cast<int>(width - 1));
     field[width - 1] = 0;
+    return converted;
 }
 
 namespace {
@@ -47,6 +55,7 @@ namespace {
 struct LineReader {
     ByteInput& input;
     std::size_t plain_end;
+    LineCheck* check;
 };
 
 std::size_t find_plain_end(ByteInput& input)
@@ -71,19 +80,73 @@ bool plain_column_length(const LineReader& line, std::size_t& length)
     return true;
 }
 
-ColumnRead read_column(LineReader& line, unsigned char* destination, std::size_t keep)
+// Where a column starts: its place in the buffer while it is there, and
+// its line once known (0 until then).
+struct ColumnStart {
+    std::size_t position;
+    std::size_t line;
+};
+
+// Starts the message of the line's first difference, "line N: ", and says
+// whether the words of it are to follow.
+bool begin_difference(LineReader& line, const ColumnStart& start)
+{
+    LineCheck* const check = line.check;
+    if (check == nullptr || !check->exact)
+        return false;
+    check->exact = false;
+    if (!check->describe)
+        return false;
+    add_text(check->message, "line ");
+    add_number(check->message, start.line != 0 ? start.line : line_at(line.input, start.position));
+    add_text(check->message, ": ");
+    return true;
+}
+
+ColumnRead read_column(LineReader& line, unsigned char* destination, std::size_t keep, ColumnStart& start)
 {
     ByteInput& input = line.input;
+    start = {input.position, 0};
     std::size_t length;
     if (plain_column_length(line, length)) {
         const std::size_t kept = length < keep ? length : keep;
         std::memcpy(destination, input.buffer + input.position, kept);
         input.position += length + 1;
-        return {kept, false};
+        return {kept, length, false, 0};
     }
+    // The column may run on past the bytes in the buffer: its line is
+    // known only now.
+    if (line.check != nullptr)
+        start.line = line_at(input, input.position);
     const ColumnRead column = read_until_separator(input, destination, keep);
     line.plain_end = find_plain_end(input);
     return column;
+}
+
+// The end of the input inside a column: the record is cut short.
+bool note_input_ended(
+    LineReader& line, const ColumnRead& column, const RecordLayout& layout, const FieldSpec& field)
+{
+    if (!column.input_ended)
+        return false;
+    const ColumnStart end{line.input.position, 0};
+    if (begin_difference(line, end))
+        describe_input_ended(line.check->message, layout, field);
+    return true;
+}
+
+// Whether the field holds exactly the column: the conversion is exact and
+// took all of the column, which thus holds no NUL. `bytes` holds the
+// first `available` bytes of the column, and `characters_after` counts
+// those of the rest.
+void check_language_column(LineReader& line, const FieldSpec& field, const ColumnStart& start,
+    const CheckedConversion& converted, const unsigned char* bytes, std::size_t available, std::size_t length,
+    std::size_t characters_after)
+{
+    if (line.check == nullptr || (converted.exact && converted.text_length == length))
+        return;
+    if (begin_difference(line, start))
+        describe_language_column(line.check->message, field, bytes, available, length, characters_after);
 }
 
 // A language column whose separator is among the plain bytes is converted
@@ -100,22 +163,63 @@ bool encode_column_in_place(LineReader& line, const FieldSpec& field, unsigned c
         from + (length < text::language_column_keep ? length : text::language_column_keep);
     const unsigned char kept_byte = *end;
     *end = 0;
-    encode_into_field(from, record + field.offset, field.width, field.code_page);
+    const CheckedConversion converted =
+        encode_into_field(from, record + field.offset, field.width, field.code_page);
     *end = kept_byte;
+    check_language_column(line, field, {input.position, 0}, converted, from, length, length, 0);
     input.position += length + 1;
     return true;
 }
 
+// Whether a raw column is what its field gives back: the field's text as
+// dump takes it, which runs on into the next field when the field is full,
+// is the column's bytes. `kept` holds the first `available` of them.
+void check_raw_column(LineReader& line, const RecordLayout& layout, const FieldSpec& field,
+    const ColumnStart& start, const unsigned char* record, const unsigned char* kept, std::size_t available,
+    std::size_t length)
+{
+    if (line.check == nullptr)
+        return;
+    const ByteView given_back = field_text(layout, {record, layout.record_size}, field);
+    if (available == length && given_back.size() == length &&
+        (length == 0 || std::memcmp(given_back.data(), kept, length) == 0))
+        return;
+    if (begin_difference(line, start))
+        describe_raw_column(
+            line.check->message, field, kept, available < field.width ? available : field.width, length);
+}
+
+void check_flag_column(LineReader& line, const ColumnStart& start, unsigned char first,
+    const ColumnRead& column, unsigned char stored)
+{
+    if (line.check == nullptr)
+        return;
+    if (column.length == 1 && (first == text::flag_clear || first == text::flag_set))
+        return;
+    if (begin_difference(line, start))
+        describe_flag_column(line.check->message, first, column.length, stored);
+}
+
 }  // namespace
 
-void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* record)
+void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* record, LineCheck* check)
 {
-    LineReader line{input, find_plain_end(input)};
+    LineReader line{input, find_plain_end(input), check};
+    // The first raw column, checked once the field after it is filled.
+    struct {
+        unsigned char bytes[max_record_size];
+        const FieldSpec* field = nullptr;
+        ColumnStart start{};
+        std::size_t kept = 0;
+        std::size_t length = 0;
+    } raw_run;
+    ColumnStart start{};
     unsigned char flag_character = text::flag_base;
-    const ColumnRead flag = read_column(line, &flag_character, 1);
+    const ColumnRead flag = read_column(line, &flag_character, 1, start);
     record[0] = static_cast<unsigned char>(flag_character - text::flag_base);
-    if (flag.input_ended)
+    if (note_input_ended(line, flag, layout, layout.fields[0]))
         return;
+    check_flag_column(line, start, flag_character, flag, record[0]);
     for (const FieldSpec& field : layout.fields) {
         if (field.kind == FieldKind::flag_byte)
             continue;  // read above
@@ -125,27 +229,206 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
                 continue;
             // The text ends at the column's end or at a NUL inside it.
             unsigned char utf8[text::language_column_keep + 1];
-            column = read_column(line, utf8, text::language_column_keep);
+            column = read_column(line, utf8, text::language_column_keep, start);
             utf8[column.kept] = 0;
-            encode_into_field(utf8, record + field.offset, field.width, field.code_page);
+            const CheckedConversion converted =
+                encode_into_field(utf8, record + field.offset, field.width, field.code_page);
+            if (note_input_ended(line, column, layout, field))
+                return;
+            check_language_column(
+                line, field, start, converted, utf8, column.kept, column.length, column.characters_dropped);
+        } else if (&field != &layout.fields[field_count - 1]) {
+            // A full field gives back its bytes and the next field's text:
+            // what the column holds past the width is kept to be compared.
+            column = read_column(line, raw_run.bytes, sizeof raw_run.bytes, start);
+            std::memcpy(
+                record + field.offset, raw_run.bytes, column.kept < field.width ? column.kept : field.width);
+            if (note_input_ended(line, column, layout, field))
+                return;
+            if (check != nullptr && start.line == 0)
+                start.line = line_at(input, start.position);  // the next column may move the buffer
+            raw_run.field = &field;
+            raw_run.start = start;
+            raw_run.kept = column.kept;
+            raw_run.length = column.length;
         } else {
-            column = read_column(line, record + field.offset, field.width);
+            column = read_column(line, record + field.offset, field.width, start);
+            if (raw_run.field != nullptr)
+                check_raw_column(line, layout, *raw_run.field, raw_run.start, record, raw_run.bytes,
+                    raw_run.kept, raw_run.length);
+            if (note_input_ended(line, column, layout, field))
+                return;
+            check_raw_column(
+                line, layout, field, start, record, record + field.offset, column.kept, column.length);
         }
-        if (column.input_ended)
-            return;
     }
 }
 
-void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output)
+namespace {
+
+// What the search for a separator has seen so far: the text it passes
+// over is reported unless it is line ends, and byte-order marks each at
+// the start of a line.
+struct SkipState {
+    bool at_line_start = true;  // the input starts a line
+    bool line_end_since_record = false;
+    bool after_record = false;          // a record has been read
+    unsigned byte_order_mark_seen = 0;  // bytes of a byte-order mark matched so far
+};
+
+void note_passed_text(ByteInput& input, const SkipState& state, PassedText& passed,
+    const unsigned char* bytes, std::size_t count, std::size_t at)
 {
-    while (output.error == 0 && skip_to_separator(input)) {
+    if (!passed.found) {
+        passed.found = true;
+        passed.line = line_at(input, at);
+        passed.right_after_record = state.after_record && !state.line_end_since_record;
+    }
+    for (std::size_t k = 0; k < count && passed.excerpt_size < sizeof passed.excerpt; ++k)
+        passed.excerpt[passed.excerpt_size++] = bytes[k];
+    passed.text_size += count;
+}
+
+// A byte-order mark begun and not finished is text like any other.
+void end_byte_order_mark(ByteInput& input, SkipState& state, PassedText& passed, std::size_t at)
+{
+    if (state.byte_order_mark_seen == 0)
+        return;
+    note_passed_text(input, state, passed, text::byte_order_mark.data(), state.byte_order_mark_seen, at);
+    state.byte_order_mark_seen = 0;
+}
+
+void pass_over_byte(
+    ByteInput& input, SkipState& state, PassedText& passed, unsigned char byte, std::size_t at)
+{
+    if (state.byte_order_mark_seen > 0) {
+        if (byte == text::byte_order_mark[state.byte_order_mark_seen]) {
+            if (++state.byte_order_mark_seen == text::byte_order_mark.size())
+                state.byte_order_mark_seen = 0;
+            return;
+        }
+        end_byte_order_mark(input, state, passed, at);
+    }
+    if (byte == text::line_feed || byte == text::carriage_return) {
+        state.at_line_start = true;
+        state.line_end_since_record = true;
+        if (passed.found)
+            ++passed.text_size;
+        return;
+    }
+    if (state.at_line_start && byte == text::byte_order_mark[0]) {
+        state.at_line_start = false;
+        state.byte_order_mark_seen = 1;
+        return;
+    }
+    state.at_line_start = false;
+    note_passed_text(input, state, passed, &byte, 1, at);
+}
+
+// skip_to_separator, noting what it passes over.
+bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& passed)
+{
+    if (input.console) {
+        for (int byte = next_text_byte(input); byte >= 0; byte = next_text_byte(input)) {
+            if (byte == text::separator) {
+                end_byte_order_mark(input, state, passed, input.position - 1);
+                return true;
+            }
+            pass_over_byte(input, state, passed, static_cast<unsigned char>(byte), input.position - 1);
+        }
+        end_byte_order_mark(input, state, passed, input.position);
+        return false;
+    }
+    for (;;) {
+        if (input.position == input.end && !refill(input)) {
+            end_byte_order_mark(input, state, passed, input.position);
+            return false;
+        }
+        const unsigned char* const from = input.buffer + input.position;
+        const std::size_t available = input.end - input.position;
+        const void* found = std::memchr(from, text::separator, available);
+        const std::size_t passed_over = found != nullptr
+            ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from)
+            : available;
+        for (std::size_t k = 0; k < passed_over; ++k)
+            pass_over_byte(input, state, passed, from[k], input.position + k);
+        input.position += passed_over;
+        if (found != nullptr) {
+            end_byte_order_mark(input, state, passed, input.position);
+            ++input.position;
+            return true;
+        }
+    }
+}
+
+// Text saved as UTF-16 starts with that encoding's byte-order mark; it
+// would be read byte by byte as something else altogether.
+void notice_utf16(ByteInput& input, LossReport& report)
+{
+    if (input.position == input.end && !refill(input))
+        return;
+    if (input.end - input.position < 2)
+        return;
+    const unsigned char first = input.buffer[input.position];
+    const unsigned char second = input.buffer[input.position + 1];
+    if (!((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)))
+        return;
+    ReportLine line;
+    add_text(line, "the text starts with ");
+    add_hex(line, input.buffer + input.position, 2);
+    add_text(line,
+        ", the byte-order mark of UTF-16: it is no UTF-8 text and cannot be packed as it is; "
+        "save it as UTF-8 and pack it again");
+    report_notice(report, line);
+}
+
+}  // namespace
+
+void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report)
+{
+    input.count_lines = true;
+    notice_utf16(input, report);
+    SkipState state;
+    std::size_t records = 0;
+    while (output.error == 0) {
+        PassedText passed;
+        if (!skip_to_separator_noting(input, state, passed)) {
+            if (passed.found) {
+                ReportLine line;
+                add_text(line, "line ");
+                add_number(line, passed.line);
+                add_text(line, ": ");
+                describe_passed_text(line, passed, false, PassedWhere::after_last_record);
+                report_text_after_last_record(report, line);
+            }
+            break;
+        }
         unsigned char* const record = output_room(output, layout.record_size);
         std::memset(record, 0, layout.record_size);
-        pack_line(layout, input, record);
+        LineCheck check;
+        check.describe = report_has_room(report);
+        if (passed.found) {
+            check.exact = false;
+            if (check.describe) {
+                const bool stray = passed.right_after_record && !state.line_end_since_record;
+                add_text(check.message, "line ");
+                add_number(check.message, passed.line);
+                add_text(check.message, ": ");
+                describe_passed_text(check.message, passed, stray, PassedWhere::before_record);
+            }
+        }
+        pack_line(layout, input, record, &check);
         if (input.error != 0)
-            return;  // a failed read leaves no half-read record behind
+            break;  // a failed read leaves no half-read record behind
         commit_bytes(output, layout.record_size);
+        if (!check.exact)
+            report_record(report, records, check.message);
+        ++records;
+        state.after_record = true;
+        state.at_line_start = false;
+        state.line_end_since_record = false;
     }
+    finish_report(report, records);
 }
 
 int run_pack_tool(const char* tool, const RecordLayout& layout)
@@ -153,7 +436,9 @@ int run_pack_tool(const char* tool, const RecordLayout& layout)
     static ByteInput input;
     static ByteOutput output;
     prepare_standard_streams(input, output);
-    pack_records(layout, input, output);
+    LossReport report;
+    report.tool = tool;
+    pack_records(layout, input, output, report);
     return close_standard_output(tool, finish_run(tool, input, output));
 }
 

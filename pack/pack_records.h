@@ -4,7 +4,9 @@
 
 #include <cstddef>
 
+#include "codepage/codepage.h"
 #include "layouts/record_layout.h"
+#include "report/loss_report.h"
 #include "streams/byte_streams.h"
 
 namespace bitext {
@@ -14,8 +16,10 @@ namespace bitext {
 bool skip_to_separator(ByteInput& input);
 
 struct ColumnRead {
-    std::size_t kept;  // bytes stored in the destination
-    bool input_ended;  // the input ended before the column's separator
+    std::size_t kept;                    // bytes stored in the destination
+    std::size_t length;                  // bytes of the column, CR LF read as LF
+    bool input_ended;                    // the input ended before the column's separator
+    std::size_t characters_dropped = 0;  // UTF-8 characters begun among the bytes not kept
 };
 
 // Reads one column up to and including its separator, storing its first
@@ -25,17 +29,30 @@ ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, st
 
 // Converts a column's UTF-8 text, ended by a NUL, into a code-page field of
 // `width` bytes: the longest prefix of whole characters that fits in
-// width - 1 bytes, followed by zero bytes. The last byte is always 0.
-void encode_into_field(
+// width - 1 bytes, followed by zero bytes. The last byte is always 0. The
+// result tells whether the field holds exactly the text: it fits, and
+// converts back into the same UTF-8.
+CheckedConversion encode_into_field(
     const unsigned char* utf8, unsigned char* field, std::size_t width, unsigned code_page);
 
+// What a line's check has found: whether its record holds exactly what the
+// line says, and if not, the first difference, in words.
+struct LineCheck {
+    bool exact = true;
+    bool describe = true;  // build the message (false once the report is full)
+    ReportLine message;
+};
+
 // Reads the columns of one line, after its opening separator, into
-// `record`, which the caller has cleared.
-void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* record);
+// `record`, which the caller has cleared. With a `check`, also finds
+// whether the record holds exactly what the line says.
+void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* record, LineCheck* check);
 
 // The whole run: one record for every line begun, until the input ends or
-// a read or a write fails. The caller reports failures (finish_run).
-void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output);
+// a read or a write fails, and every record that does not hold exactly
+// what its line says, and all text passed over but line ends and
+// byte-order marks, in `report`. The caller reports failures (finish_run).
+void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report);
 
 // A tool's entry point: pack_records on the standard streams. Returns the
 // exit status.

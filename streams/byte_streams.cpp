@@ -1,6 +1,8 @@
 #include "streams/byte_streams.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #ifdef _WIN32
@@ -65,13 +67,64 @@ void report(const char* tool, const char* what, int error)
     (void)system_write(2, line, used);
 }
 
+// How many of `count` bytes are LF, eight bytes at a time.
+std::size_t count_line_feeds_in(const unsigned char* bytes, std::size_t count)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::size_t found = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        const std::uint64_t x = word ^ (ones * text::line_feed);  // LF bytes become 0
+        // 0x80 in each byte that is 0, exactly, with no borrow between bytes.
+        const std::uint64_t zero = ~(((x & ~highs) + ~highs) | x) & highs;
+        found += static_cast<std::size_t>(std::popcount(zero));
+    }
+    for (; i < count; ++i)
+        found += bytes[i] == text::line_feed ? 1 : 0;
+    return found;
+}
+
 }  // namespace
+
+std::size_t line_at(ByteInput& input, std::size_t at)
+{
+    if (at < input.lines_counted_to)
+        return 1 + input.line_feeds_counted -
+            count_line_feeds_in(input.buffer + at, input.lines_counted_to - at);
+    input.line_feeds_counted +=
+        count_line_feeds_in(input.buffer + input.lines_counted_to, at - input.lines_counted_to);
+    input.lines_counted_to = at;
+    return 1 + input.line_feeds_counted;
+}
+
+void write_whole(int fd, const void* bytes, std::size_t count)
+{
+    const auto* from = static_cast<const unsigned char*>(bytes);
+    while (count > 0) {
+        const long wrote = system_write(fd, from, count);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return;
+        from += wrote;
+        count -= static_cast<std::size_t>(wrote);
+    }
+}
 
 bool refill(ByteInput& input)
 {
     if (input.at_end)
         return false;
     const std::size_t unread = input.end - input.position;
+    if (input.count_lines) {
+        // The bytes read so far leave the buffer: their line feeds are counted.
+        if (input.lines_counted_to < input.position)
+            (void)line_at(input, input.position);
+        input.lines_counted_to -= input.position;
+    }
     if (input.position > 0) {
         input.previous = input.buffer[input.position - 1];
         std::memmove(input.buffer, input.buffer + input.position, unread);
@@ -196,7 +249,7 @@ std::size_t count_line_feeds(const unsigned char* bytes, std::size_t count)
 
 }  // namespace
 
-void commit_text(ByteOutput& output, std::size_t count)
+std::size_t commit_text(ByteOutput& output, std::size_t count)
 {
     unsigned char* const written = output.buffer + output.used;
     const std::size_t line_feeds = count_line_feeds(written, count);
@@ -209,6 +262,7 @@ void commit_text(ByteOutput& output, std::size_t count)
             written[--to] = text::carriage_return;
     }
     output.used += count + line_feeds;
+    return line_feeds;
 }
 
 void put_bytes(ByteOutput& output, const void* bytes, std::size_t count)

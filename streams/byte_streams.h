@@ -24,6 +24,11 @@ struct ByteInput {
     // The first CR at or after `position`, or `end` if there is none; found
     // again when it lies behind `position`, or past `end` after a read.
     std::size_t carriage_return = static_cast<std::size_t>(-1);
+    // Line numbers, kept only when count_lines is set: the line feeds in the
+    // input before buffer[lines_counted_to].
+    bool count_lines = false;
+    std::size_t line_feeds_counted = 0;
+    std::size_t lines_counted_to = 0;
     unsigned char buffer[stream_buffer_size];
 };
 
@@ -78,9 +83,18 @@ inline int next_text_byte(ByteInput& input)
 // if they hold none. Each byte is looked at once, however often it is asked.
 std::size_t next_carriage_return(ByteInput& input);
 
+// The number, from 1, of the line that holds buffer[at] (at most `end`),
+// every LF ending one: the count of line feeds before it, plus one. Needs
+// count_lines, set before the first read.
+std::size_t line_at(ByteInput& input, std::size_t at);
+
 // Passes over text input up to and including the next occurrence of
 // `byte`; false if the input ends first.
 bool skip_past(ByteInput& input, unsigned char byte);
+
+// Writes all of `count` bytes to `fd`, as far as it will take them; for
+// messages, whose failure nothing could report.
+void write_whole(int fd, const void* bytes, std::size_t count);
 
 // Writes the buffered output; false once any write has failed.
 bool flush(ByteOutput& output);
@@ -98,7 +112,8 @@ inline void commit_bytes(ByteOutput& output, std::size_t count)
 
 // Takes the `count` text bytes written at output_room's place, every LF
 // going out as CR LF: the room asked for must hold that many more bytes.
-void commit_text(ByteOutput& output, std::size_t count);
+// Returns the number of LFs among them.
+std::size_t commit_text(ByteOutput& output, std::size_t count);
 
 // Raw bytes, unchanged.
 void put_bytes(ByteOutput& output, const void* bytes, std::size_t count);

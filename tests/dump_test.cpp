@@ -24,7 +24,9 @@ std::string dump(const Tool& tool, const std::string& input, const testing::RunO
 {
     const testing::ToolRun run = run_tool(tool.path, input, options);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.error, "");
+    // What these cases write; which of them are reported as not reading
+    // back is for report_test.cpp.
+    EXPECT_EQ(run.error.find("error:"), std::string::npos) << run.error;
     return run.output;
 }
 

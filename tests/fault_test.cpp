@@ -103,14 +103,14 @@ const FaultCase fault_cases[] = {
         {0, 0, nullptr, Output::scales_with_input}, {0, 0, nullptr, Output::scales_with_input}},
 };
 
-// Records of varied content: the worked example, flags, full raw fields,
-// line ends and 0x1A.
+// Records of varied content, all of which read back: the worked example,
+// both flags, full raw fields, line ends and 0x1A.
 std::string some_records(const RecordLayout& layout, int count)
 {
     std::string records;
     for (int i = 0; i < count; ++i) {
         std::string record = testing::worked_example_record(layout);
-        record[0] = static_cast<char>(i % 3);
+        record[0] = static_cast<char>(i % 2);
         if (i % 4 == 1)
             testing::set_field(record, layout, FieldName::short_text, "FULL5");
         if (i % 5 == 2)

@@ -25,7 +25,9 @@ std::string pack(const Tool& tool, const std::string& text, const testing::RunOp
 {
     const testing::ToolRun run = run_tool(tool.path, text, options);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.error, "");
+    // What these cases write; which of them are reported as not reading
+    // back is for report_test.cpp.
+    EXPECT_EQ(run.error.find("error:"), std::string::npos) << run.error;
     return run.output;
 }
 
@@ -181,6 +183,11 @@ TEST(Pack, LongHalfWidthKatakanaAndExtendedHangulFillTheWideFields)
     const std::string text = "|0|" + repeat("똠", 30) + "|" + repeat("ｶ", 50) + "|s|l|\n";
     EXPECT_BYTES(record(Layout170, {0, repeat(bytes({0x8C, 0x63}), 25), std::string(50, '\xB6'), "s", "l"}),
         pack(pack170, text));
+    // Only the Korean text is cut.
+    EXPECT_EQ(run_tool(pack170.path, text).error,
+        "pack170: line 1: ko_text: too long for its field: 25 of 30 characters kept, in 50 bytes of code "
+        "page 949\n"
+        "pack170: 1 of 1 record does not read back exactly\n");
 }
 
 TEST(Pack, CrLfSplitAcrossReadsIsStillOneLf)
@@ -238,7 +245,9 @@ TEST(Pack, NothingToWriteToAClosedOutputIsNoError)
     closed.close_stdout = true;
     const testing::ToolRun run = run_tool(pack110.path, "no separator here", closed);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.error,
+        "pack110: line 1: text after the last record is passed over: \"no separator here\"\n"
+        "pack110: no record in the text: all of it is passed over\n");
 }
 
 TEST(Pack, ABrokenPipeEndsTheToolBySigpipeWithoutAMessage)

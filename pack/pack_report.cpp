@@ -1,0 +1,215 @@
+#include "pack/pack_report.h"
+
+#include <cstring>
+
+#include "codepage/codepage.h"
+
+namespace bitext {
+namespace {
+
+void add_field(ReportLine& line, const FieldSpec& field)
+{
+    add_text(line, field_name_text(field.name));
+    add_text(line, ": ");
+}
+
+void add_code_page(ReportLine& line, unsigned code_page)
+{
+    add_text(line, "code page ");
+    add_number(line, code_page);
+}
+
+// The code point of a well-formed UTF-8 character of `length` bytes.
+char32_t code_point_of(const unsigned char* bytes, std::size_t length)
+{
+    if (length == 1)
+        return bytes[0];
+    char32_t code_point = bytes[0] & (0xFFu >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k)
+        code_point = (code_point << 6) | (bytes[k] & 0x3Fu);
+    return code_point;
+}
+
+// The bytes that an ill-formed sequence at bytes[0] spans: its first byte
+// and the continuation bytes after it, three at the most.
+std::size_t ill_formed_span(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t span = 1;
+    while (span < count && span < 4 && (bytes[span] & 0xC0) == 0x80)
+        ++span;
+    return span;
+}
+
+std::size_t characters_in(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t characters = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        characters += (bytes[k] & 0xC0) != 0x80 ? 1 : 0;
+    return characters;
+}
+
+// One character alone, in and out of the field's code page.
+struct CharacterCodes {
+    unsigned char code[16];
+    std::size_t code_size;
+    unsigned char back[64];  // the code decoded again, in UTF-8
+    std::size_t back_size;
+};
+
+CharacterCodes codes_of(const unsigned char* character, std::size_t length, unsigned code_page)
+{
+    char text[8] = {};
+    std::memcpy(text, character, length < 7 ? length : 7);
+    CharacterCodes codes{};
+    const int coded = utf8_to_code_page(
+        code_page, text, reinterpret_cast<char*>(codes.code), static_cast<int>(sizeof codes.code));
+    codes.code_size = coded > 0 ? static_cast<std::size_t>(coded - 1) : 0;
+    const int back = code_page_to_utf8(code_page, reinterpret_cast<const char*>(codes.code),
+        reinterpret_cast<char*>(codes.back), static_cast<int>(sizeof codes.back));
+    codes.back_size = back > 0 ? static_cast<std::size_t>(back - 1) : 0;
+    return codes;
+}
+
+void add_written(ReportLine& line, const CharacterCodes& codes)
+{
+    add_text(line, "written as ");
+    add_excerpt(line, codes.back, codes.back_size);
+    add_text(line, " (");
+    add_hex(line, codes.code, codes.code_size);
+    add_text(line, ")");
+}
+
+void add_too_long(ReportLine& line, const FieldSpec& field, std::size_t kept, std::size_t characters)
+{
+    add_text(line, "too long for its field: ");
+    add_number(line, kept);
+    add_text(line, " of ");
+    add_number(line, characters);
+    add_text(line, " characters kept, in ");
+    add_number(line, field.width - 1);
+    add_text(line, " bytes of ");
+    add_code_page(line, field.code_page);
+}
+
+}  // namespace
+
+void describe_flag_column(ReportLine& line, unsigned char first, std::size_t length, unsigned char stored)
+{
+    add_text(line, "flag: the column ");
+    if (length == 0) {
+        add_text(line, "is empty");
+    } else if (length == 1) {
+        add_text(line, "is ");
+        add_excerpt(line, &first, 1);
+    } else {
+        add_text(line, "has ");
+        add_number(line, length);
+        add_text(line, " bytes, the first ");
+        add_excerpt(line, &first, 1);
+    }
+    add_text(line, ", not 0 or 1; the flag byte stored is ");
+    add_byte_value(line, stored);
+}
+
+void describe_language_column(ReportLine& line, const FieldSpec& field, const unsigned char* bytes,
+    std::size_t available, std::size_t length, std::size_t characters_after)
+{
+    add_field(line, field);
+    const std::size_t room = field.width - 1;
+    std::size_t written = 0;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < available;) {
+        if (bytes[i] == 0) {
+            add_text(line, "the column holds a NUL byte (byte ");
+            add_number(line, i + 1);
+            add_text(line, "); the text after it is lost");
+            return;
+        }
+        const std::size_t size = whole_utf8_character(bytes + i, available - i);
+        const bool ill_formed = size == 0;
+        const std::size_t taken = ill_formed ? ill_formed_span(bytes + i, available - i) : size;
+        const CharacterCodes codes = ill_formed
+            ? codes_of(reinterpret_cast<const unsigned char*>("\xEF\xBF\xBD"), 3, field.code_page)
+            : codes_of(bytes + i, size, field.code_page);
+        if (written + codes.code_size > room) {
+            add_too_long(line, field, characters,
+                characters + characters_in(bytes + i, available - i) + characters_after);
+            return;
+        }
+        if (ill_formed) {
+            add_text(line, "ill-formed UTF-8 at byte ");
+            add_number(line, i + 1);
+            add_text(line, " (");
+            add_hex(line, bytes + i, taken);
+            add_text(line, "), ");
+            add_written(line, codes);
+            return;
+        }
+        if (codes.back_size != size || std::memcmp(codes.back, bytes + i, size) != 0) {
+            add_code_point(line, code_point_of(bytes + i, size));
+            add_text(line, " ");
+            add_excerpt(line, bytes + i, size);
+            const bool no_code = codes.back_size > 0 && codes.back[0] == '?' &&
+                codes.code_size == codes.back_size && std::memcmp(codes.back, "??", codes.code_size) == 0;
+            add_text(line, no_code ? " has no code in " : " has no exact code in ");
+            add_code_page(line, field.code_page);
+            add_text(line, "; ");
+            add_written(line, codes);
+            return;
+        }
+        written += codes.code_size;
+        ++characters;
+        i += taken;
+    }
+    if (length > available) {
+        add_too_long(line, field, characters, characters + characters_after);
+        return;
+    }
+    add_text(line, "the text does not read back exactly");
+}
+
+void describe_raw_column(ReportLine& line, const FieldSpec& field, const unsigned char* bytes,
+    std::size_t available, std::size_t length)
+{
+    add_field(line, field);
+    const void* nul = std::memchr(bytes, 0, available);
+    if (nul != nullptr) {
+        add_text(line, "the column holds a NUL byte (byte ");
+        add_number(line, static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes) + 1);
+        add_text(line, "); the field's text ends there");
+        return;
+    }
+    if (length > field.width) {
+        add_text(line, "too long for its field: ");
+        add_number(line, field.width);
+        add_text(line, " of ");
+        add_number(line, length);
+        add_text(line, " bytes kept");
+        return;
+    }
+    add_text(line, "the column does not read back exactly");
+}
+
+void describe_input_ended(ReportLine& line, const RecordLayout& layout, const FieldSpec& field)
+{
+    add_text(line, "the input ends inside the record, before the separator that closes ");
+    add_text(line, field_name_text(field.name));
+    if (&field != &layout.fields[field_count - 1])
+        add_text(line, "; the fields after it are left empty");
+}
+
+void describe_passed_text(ReportLine& line, const PassedText& text, bool stray_column, PassedWhere where)
+{
+    if (stray_column) {
+        add_text(line, "a stray column after the line's last separator: ");
+        add_excerpt(line, text.excerpt, text.excerpt_size, text.excerpt_size < text.text_size);
+        add_text(line, "; the records after it are read out of step");
+        return;
+    }
+    add_text(line,
+        where == PassedWhere::after_last_record ? "text after the last record is passed over: "
+                                                : "text passed over: ");
+    add_excerpt(line, text.excerpt, text.excerpt_size, text.excerpt_size < text.text_size);
+}
+
+}  // namespace bitext

@@ -1,0 +1,212 @@
+#include "report/loss_report.h"
+
+#include <cstring>
+
+#include "streams/byte_streams.h"
+
+namespace bitext {
+
+std::size_t whole_utf8_character(const unsigned char* bytes, std::size_t count)
+{
+    const unsigned lead = bytes[0];
+    std::size_t length;
+    unsigned second_low = 0x80;
+    unsigned second_high = 0xBF;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            second_low = 0xA0;
+        if (lead == 0xED)
+            second_high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            second_low = 0x90;
+        if (lead == 0xF4)
+            second_high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (count < length || bytes[1] < second_low || bytes[1] > second_high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if ((bytes[k] & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+namespace {
+
+// C0 and C1 controls and DEL: a terminal may act on any of them.
+bool is_control(const unsigned char* character, std::size_t length)
+{
+    if (length == 1)
+        return character[0] < 0x20 || character[0] == 0x7F;
+    return length == 2 && character[0] == 0xC2 && character[1] < 0xA0;
+}
+
+void add_bytes(ReportLine& line, const char* bytes, std::size_t count)
+{
+    if (ReportLine::capacity - line.used < count)
+        return;  // the line is full: the rest is left out whole
+    std::memcpy(line.text + line.used, bytes, count);
+    line.used += count;
+}
+
+void add_escaped_byte(ReportLine& line, unsigned char byte)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const char escaped[4] = {'\\', 'x', digits[byte >> 4], digits[byte & 0xF]};
+    add_bytes(line, escaped, sizeof escaped);
+}
+
+void write_line(const LossReport& report, const ReportLine& line)
+{
+    char out[ReportLine::capacity + 64];
+    std::size_t used = 0;
+    const std::size_t tool_length = std::strlen(report.tool);
+    if (tool_length < 32) {
+        std::memcpy(out, report.tool, tool_length);
+        used = tool_length;
+        out[used++] = ':';
+        out[used++] = ' ';
+    }
+    std::memcpy(out + used, line.text, line.used);
+    used += line.used;
+    out[used++] = '\n';
+    write_whole(report.fd, out, used);
+}
+
+}  // namespace
+
+void add_text(ReportLine& line, const char* text)
+{
+    add_bytes(line, text, std::strlen(text));
+}
+
+void add_number(ReportLine& line, unsigned long long number)
+{
+    char digits[24];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    char in_order[24];
+    for (std::size_t k = 0; k < count; ++k)
+        in_order[k] = digits[count - 1 - k];
+    add_bytes(line, in_order, count);
+}
+
+void add_byte_value(ReportLine& line, unsigned char byte)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const char value[4] = {'0', 'x', digits[byte >> 4], digits[byte & 0xF]};
+    add_bytes(line, value, sizeof value);
+}
+
+void add_hex(ReportLine& line, const unsigned char* bytes, std::size_t count)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    for (std::size_t k = 0; k < count; ++k) {
+        const char pair[3] = {' ', digits[bytes[k] >> 4], digits[bytes[k] & 0xF]};
+        add_bytes(line, k == 0 ? pair + 1 : pair, k == 0 ? 2 : 3);
+    }
+}
+
+void add_code_point(ReportLine& line, char32_t code_point)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    char text[8] = {'U', '+'};
+    std::size_t count = 2;
+    const int nibbles = code_point > 0xFFFFF ? 6 : code_point > 0xFFFF ? 5 : 4;
+    for (int k = nibbles - 1; k >= 0; --k)
+        text[count++] = digits[(code_point >> (4 * k)) & 0xF];
+    add_bytes(line, text, count);
+}
+
+void add_excerpt(ReportLine& line, const unsigned char* bytes, std::size_t count, bool cut)
+{
+    add_text(line, "\"");
+    std::size_t characters = 0;
+    std::size_t i = 0;
+    while (i < count && characters < excerpt_characters) {
+        const std::size_t length = whole_utf8_character(bytes + i, count - i);
+        if (length == 0 || is_control(bytes + i, length)) {
+            for (std::size_t k = 0; k < (length == 0 ? 1 : length); ++k)
+                add_escaped_byte(line, bytes[i + k]);
+            i += length == 0 ? 1 : length;
+        } else {
+            add_bytes(line, reinterpret_cast<const char*>(bytes + i), length);
+            i += length;
+        }
+        ++characters;
+    }
+    add_text(line, i < count || cut ? "\xE2\x80\xA6\"" : "\"");  // an ellipsis where it is cut
+}
+
+bool report_has_room(const LossReport& report)
+{
+    return report.lines_written < reported_lines_at_most;
+}
+
+void report_record(LossReport& report, std::size_t record, const ReportLine& line)
+{
+    ++report.records_reported;
+    if (report.hook != nullptr)
+        report.hook(report.hook_context, record);
+    if (!report_has_room(report))
+        return;
+    ++report.lines_written;
+    write_line(report, line);
+}
+
+void report_text_after_last_record(LossReport& report, const ReportLine& line)
+{
+    report.text_after_last_record = true;
+    if (!report_has_room(report))
+        return;
+    ++report.lines_written;
+    write_line(report, line);
+}
+
+void report_notice(LossReport& report, const ReportLine& line)
+{
+    write_line(report, line);
+}
+
+void finish_report(LossReport& report, std::size_t records)
+{
+    if (report.records_reported == 0 && !report.text_after_last_record)
+        return;
+    ReportLine line;
+    if (report.records_reported > 0) {
+        add_number(line, report.records_reported);
+        add_text(line, " of ");
+        add_number(line, records);
+        add_text(line, records == 1 ? " record does" : " records do");
+        add_text(line, " not read back exactly");
+        if (report.text_after_last_record)
+            add_text(line, ", and text after the last record is passed over");
+    } else if (records == 0) {
+        add_text(line, "no record in the text: all of it is passed over");
+    } else {
+        add_text(line, "text after the last record is passed over; the ");
+        add_number(line, records);
+        add_text(line, records == 1 ? " record reads" : " records read");
+        add_text(line, " back exactly");
+    }
+    const std::size_t reported = report.records_reported + (report.text_after_last_record ? 1 : 0);
+    if (report.lines_written < reported) {
+        add_text(line, " (the first ");
+        add_number(line, reported_lines_at_most);
+        add_text(line, " are shown)");
+    }
+    write_line(report, line);
+}
+
+}  // namespace bitext
