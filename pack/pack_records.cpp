@@ -37,10 +37,18 @@ CheckedConversion encode_into_field(
     std::memset(field, 0, width);
     if (utf8[0] == 0 || width < 2)
         return {1, utf8[0] == 0, 0};
-    // Room for width - 1 bytes: the conversion then keeps whole characters
-    // only, and the final NUL never cuts a double-byte character in half.
-    const CheckedConversion converted = utf8_to_code_page_checked(code_page,
-        reinterpret_cast<const char*>(utf8), reinterpret_cast<char*>(field), static_cast<int>(width - 1));
+    // The text and its NUL fit the field exactly when the text has at most
+    // width - 1 bytes.
+    const CheckedConversion converted = utf8_to_code_page_checked(
+        code_page, reinterpret_cast<const char*>(utf8), reinterpret_cast<char*>(field), static_cast<int>(width));
+    if (converted.result == 0) {
+        // Too long: again with room for width - 1 bytes, so that the
+        // conversion keeps whole characters only and the final NUL never
+        // cuts a double-byte character in half.
+        std::memset(field, 0, width);
+        (void)utf8_to_code_page(code_page, reinterpret_cast<const char*>(utf8), reinterpret_cast<char*>(field),
+            static_cast<int>(width - 1));
+    }
     field[width - 1] = 0;
     return converted;
 }
@@ -185,8 +193,8 @@ void check_raw_column(LineReader& line, const RecordLayout& layout, const FieldS
         (length == 0 || std::memcmp(given_back.data(), kept, length) == 0))
         return;
     if (begin_difference(line, start))
-        describe_raw_column(
-            line.check->message, field, kept, available < field.width ? available : field.width, length);
+        describe_raw_column(line.check->message, field, kept,
+            available < field.width ? available : field.width, length, given_back);
 }
 
 void check_flag_column(LineReader& line, const ColumnStart& start, unsigned char first,

@@ -169,7 +169,7 @@ void describe_language_column(ReportLine& line, const FieldSpec& field, const un
 }
 
 void describe_raw_column(ReportLine& line, const FieldSpec& field, const unsigned char* bytes,
-    std::size_t available, std::size_t length)
+    std::size_t available, std::size_t length, ByteView given_back)
 {
     add_field(line, field);
     const void* nul = std::memchr(bytes, 0, available);
@@ -177,6 +177,13 @@ void describe_raw_column(ReportLine& line, const FieldSpec& field, const unsigne
         add_text(line, "the column holds a NUL byte (byte ");
         add_number(line, static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes) + 1);
         add_text(line, "); the field's text ends there");
+        return;
+    }
+    if (length == field.width) {
+        add_text(line,
+            "the column fills the field, which then has no NUL: its text runs on into the next field "
+            "and reads back as ");
+        add_excerpt(line, given_back.data(), given_back.size());
         return;
     }
     if (length > field.width) {

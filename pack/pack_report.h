@@ -20,9 +20,10 @@ void describe_language_column(ReportLine& line, const FieldSpec& field, const un
     std::size_t available, std::size_t length, std::size_t characters_after);
 
 // A raw column of `length` bytes, of which `bytes` holds the first
-// `available` (all that the field takes).
+// `available` (all that the field takes), and `given_back`, the field's
+// text as readers take it.
 void describe_raw_column(ReportLine& line, const FieldSpec& field, const unsigned char* bytes,
-    std::size_t available, std::size_t length);
+    std::size_t available, std::size_t length, ByteView given_back);
 
 // The input ended inside `field`'s column, before its separator.
 void describe_input_ended(ReportLine& line, const RecordLayout& layout, const FieldSpec& field);
