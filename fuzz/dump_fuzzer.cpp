@@ -1,12 +1,15 @@
 // The dump procedure on arbitrary record streams. The first byte picks the
 // layout; the rest is the record stream. Besides surviving every input, the
 // text must open with the byte-order mark, hold no NUL, end every LF with
-// CR LF, and end in a line end exactly when a whole record was read.
+// CR LF, and end in a line end exactly when a whole record was read. The
+// records reported must be exactly those whose line, packed alone, does
+// not give them back, and the report must be safe for a terminal.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz_support.h"
+#include "tests/report_property.h"
 
 using namespace bitext;
 using namespace bitext::fuzzing;
@@ -16,7 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const RecordLayout& layout = layout_chosen_by(data[0]);
-    const std::string text = run_procedure(Procedure::dump, layout, data + 1, size - 1);
+    const testing::ProcedureRun run =
+        testing::run_procedure_reporting(Procedure::dump, layout, data + 1, size - 1);
+    require(!run.streams_failed, "a read or write of an in-memory file failed");
+    require(testing::safe_for_a_terminal(run.report), "the report is not safe for a terminal");
+    const std::string records(reinterpret_cast<const char*>(data + 1), size - 1);
+    require(run.reported == testing::records_that_do_not_come_back(layout, records),
+        "the records reported are not those that do not come back");
+    const std::string& text = run.output;
     const std::string bom(text::byte_order_mark.begin(), text::byte_order_mark.end());
     require(text.compare(0, bom.size(), bom) == 0, "the text does not open with the byte-order mark");
     require(text.find('\0') == std::string::npos, "the text holds a NUL");

@@ -9,7 +9,8 @@
 // layout; then for each record a flag byte, and for each field in order a
 // length byte followed, for a language text, by two bytes per character
 // (an index into the code page's round-trip characters), for a raw text,
-// by its bytes (0 and '|' taken as 1 and '!').
+// by its bytes (0 and '|' taken as 1 and '!'). Nothing is reported either
+// way.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -107,8 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string records;
     for (int count = 0; count < 64 && !reader.exhausted(); ++count)
         records += record_from(reader, layout);
-    const std::string text = run_procedure(Procedure::dump, layout, records);
-    const std::string back = run_procedure(Procedure::pack, layout, text);
+    const testing::ProcedureRun dumped = testing::run_procedure_reporting(Procedure::dump, layout, records);
+    require(dumped.report.empty(), "dump reported records within the read-back limits");
+    const std::string& text = dumped.output;
+    const testing::ProcedureRun packed = testing::run_procedure_reporting(Procedure::pack, layout, text);
+    require(packed.report.empty(), "pack reported the text of records within the read-back limits");
+    const std::string& back = packed.output;
     require(back == records, "records within the read-back limits did not come back");
     require(run_procedure(Procedure::dump, layout, back) == text, "the text changed after pack and dump");
     return 0;

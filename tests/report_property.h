@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layouts/record_layout.h"
+#include "report/loss_report.h"
 #include "tests/in_process.h"
 
 namespace bitext::testing {
@@ -145,6 +146,24 @@ inline PackExpectation records_that_do_not_read_back(
             expected.records.push_back(k);
     }
     return expected;
+}
+
+// Whether a report is valid UTF-8 whose only control characters are its
+// line ends: data in it can never drive a terminal.
+inline bool safe_for_a_terminal(const std::string& report)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(report.data());
+    for (std::size_t i = 0; i < report.size();) {
+        const std::size_t length = whole_utf8_character(bytes + i, report.size() - i);
+        if (length == 0)
+            return false;
+        if (length == 1 && (bytes[i] < 0x20 || bytes[i] == 0x7F) && bytes[i] != '\n')
+            return false;
+        if (length == 2 && bytes[i] == 0xC2 && bytes[i + 1] < 0xA0)
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 }  // namespace bitext::testing

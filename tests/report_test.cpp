@@ -41,21 +41,9 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-// Every line of a report is valid UTF-8 and holds no control character.
 void expect_safe_for_a_terminal(const std::string& report)
 {
-    for (const std::string& line : lines_of(report)) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-        for (std::size_t i = 0; i < line.size();) {
-            const std::size_t length = whole_utf8_character(bytes + i, line.size() - i);
-            ASSERT_NE(length, 0u) << "not UTF-8 at byte " << i << " of: " << line;
-            ASSERT_FALSE(length == 1 && (bytes[i] < 0x20 || bytes[i] == 0x7F))
-                << "a control byte in: " << line;
-            ASSERT_FALSE(length == 2 && bytes[i] == 0xC2 && bytes[i + 1] < 0xA0)
-                << "a C1 control in: " << line;
-            i += length;
-        }
-    }
+    EXPECT_TRUE(testing::safe_for_a_terminal(report)) << testing::hex_dump(report);
 }
 
 // The numbers the record lines of a report name after `key` ("line " for
@@ -296,8 +284,9 @@ const DumpCase dump_cases[] = {
     {"a flag byte other than 0 and 1",
         [](const RecordLayout& l) { return testing::worked_example_record(l) + empty_record(l, 7); }, {2},
         "flag: the byte 0x07 is dumped as 1"},
-    {"bytes after a text's NUL", [](const RecordLayout& l) { return record_with(l, 0, "", std::string("a\0b", 3), "", ""); },
-        {1}, "ko_text: the bytes after the text's NUL are not all zero (0x62 at byte 3 of the field)"},
+    {"bytes after a text's NUL",
+        [](const RecordLayout& l) { return record_with(l, 0, "", std::string("a\0b", 3), "", ""); }, {1},
+        "ko_text: the bytes after the text's NUL are not all zero (0x62 at byte 3 of the field)"},
     {"bytes after a raw text's NUL",
         [](const RecordLayout& l) { return record_with(l, 0, "", "", "", std::string("ab\0\0c", 5)); }, {1},
         "long_text: the bytes after the text's NUL are not all zero"},
