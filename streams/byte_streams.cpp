@@ -1,6 +1,5 @@
 #include "streams/byte_streams.h"
 
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -67,20 +66,22 @@ void report(const char* tool, const char* what, int error)
     (void)system_write(2, line, used);
 }
 
-// How many of `count` bytes are LF, eight bytes at a time.
+// How many of `count` bytes are LF, eight bytes at a time: each byte of a
+// word that is LF becomes 1, the rest 0, and a multiplication adds them up.
 std::size_t count_line_feeds_in(const unsigned char* bytes, std::size_t count)
 {
     constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
+    constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7Fu;
     std::size_t found = 0;
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, sizeof word);
         const std::uint64_t x = word ^ (ones * text::line_feed);  // LF bytes become 0
-        // 0x80 in each byte that is 0, exactly, with no borrow between bytes.
-        const std::uint64_t zero = ~(((x & ~highs) + ~highs) | x) & highs;
-        found += static_cast<std::size_t>(std::popcount(zero));
+        // The top bit of each byte set where the byte is not 0, exactly.
+        const std::uint64_t nonzero = ((x & lows) + lows) | x;
+        const std::uint64_t is_line_feed = (~nonzero >> 7) & ones;
+        found += static_cast<std::size_t>((is_line_feed * ones) >> 56);
     }
     for (; i < count; ++i)
         found += bytes[i] == text::line_feed ? 1 : 0;
