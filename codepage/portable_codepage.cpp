@@ -387,9 +387,10 @@ struct FlatEncoding {
     std::vector<std::uint64_t> exact;  // bit (unit & 63) of word (unit >> 6)
 };
 
-bool unit_is_exact(unsigned unit, const std::uint64_t* exact)
+// Bit 0 set when the unit is not exact.
+std::uint64_t inexact_bit(unsigned unit, const std::uint64_t* exact)
 {
-    return ((exact[unit >> 6] >> (unit & 63)) & 1) != 0;
+    return ~(exact[unit >> 6] >> (unit & 63)) & 1;
 }
 
 // Whether `code` (one byte, or a lead and a trail byte) decodes into `unit`
@@ -591,6 +592,28 @@ bool decode_common_character(const unsigned char* in, unsigned& unit, std::size_
     return false;
 }
 
+// A character that decode_common_character leaves: four bytes, or an
+// ill-formed sequence, which decodes as U+FFFD and so never gives its
+// bytes back. The high unit of a surrogate pair is written here; the unit
+// left for the caller to write comes back in `unit`. False when there is
+// no room.
+bool take_uncommon_character(const std::uint16_t* codes, const unsigned char*& in, unsigned char* out,
+    std::size_t room, std::size_t& written, unsigned& unit, std::uint64_t& inexact)
+{
+    int taken;
+    const char32_t code_point = decode_utf8_sequence(in, unbounded, 0, taken);
+    in += taken;
+    inexact |= code_point == replacement_character ? 1 : 0;
+    if (code_point < 0x10000) {
+        unit = code_point;
+        return true;
+    }
+    // Each unit of the surrogate pair has its own code.
+    inexact = 1;
+    unit = 0xDC00 + ((code_point - 0x10000) & 0x3FF);
+    return put_code_of_unit(codes, out, room, written, 0xD800 + ((code_point - 0x10000) >> 10));
+}
+
 Pass encode_utf8_to_code_page(
     const CodePageTable& table, const unsigned char* in, unsigned char* out, std::size_t room)
 {
@@ -598,35 +621,30 @@ Pass encode_utf8_to_code_page(
     const std::uint16_t* const codes = flat.codes.data();
     const std::uint64_t* const exact_units = flat.exact.data();
     const unsigned char* const text = in;
-    bool exact = true;
+    std::uint64_t inexact = 0;  // bit 0 once any unit is not exact
     std::size_t written = 0;
     for (;;) {
         unsigned unit;
         std::size_t consumed;
-        if (!decode_common_character(in, unit, consumed)) {
-            int taken;
-            const char32_t code_point = decode_utf8_sequence(in, unbounded, 0, taken);
-            in += taken;
-            // An ill-formed sequence decodes as U+FFFD, which can never give
-            // its bytes back.
-            exact = exact && code_point != replacement_character;
-            if (code_point >= 0x10000) {
-                // Each unit of the surrogate pair has its own code.
-                if (!put_code_of_unit(codes, out, room, written, 0xD800 + ((code_point - 0x10000) >> 10)))
-                    return {0, false, 0};
-                exact = false;
-                unit = 0xDC00 + ((code_point - 0x10000) & 0x3FF);
-            } else {
-                unit = code_point;
-            }
-            consumed = 0;
-        }
-        in += consumed;
-        exact = exact && unit_is_exact(unit, exact_units);
-        if (!put_code_of_unit(codes, out, room, written, unit))
+        if (decode_common_character(in, unit, consumed))
+            in += consumed;
+        else if (!take_uncommon_character(codes, in, out, room, written, unit, inexact))
             return {0, false, 0};
+        inexact |= inexact_bit(unit, exact_units);
+        const std::uint16_t code = codes[unit];
+        if (code <= 0xFF) {
+            if (written == room)
+                return {0, false, 0};
+            out[written++] = static_cast<unsigned char>(code);
+        } else {
+            if (room - written < 2)
+                return {0, false, 0};
+            out[written] = static_cast<unsigned char>(code >> 8);
+            out[written + 1] = static_cast<unsigned char>(code & 0xFF);
+            written += 2;
+        }
         if (unit == 0)
-            return {static_cast<int>(written), exact, static_cast<std::size_t>(in - text - 1)};
+            return {static_cast<int>(written), inexact == 0, static_cast<std::size_t>(in - text - 1)};
     }
 }
 

@@ -23,6 +23,8 @@ ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, st
             return {kept, length, true, dropped};
         if (byte == text::separator)
             return {kept, length, false, dropped};
+        if (byte == text::line_feed)
+            ++input.line_feeds_read;
         ++length;
         if (kept < keep)
             destination[kept++] = static_cast<unsigned char>(byte);
@@ -39,15 +41,15 @@ CheckedConversion encode_into_field(
         return {1, utf8[0] == 0, 0};
     // The text and its NUL fit the field exactly when the text has at most
     // width - 1 bytes.
-    const CheckedConversion converted = utf8_to_code_page_checked(
-        code_page, reinterpret_cast<const char*>(utf8), reinterpret_cast<char*>(field), static_cast<int>(width));
+    const CheckedConversion converted = utf8_to_code_page_checked(code_page,
+        reinterpret_cast<const char*>(utf8), reinterpret_cast<char*>(field), static_cast<int>(width));
     if (converted.result == 0) {
         // Too long: again with room for width - 1 bytes, so that the
         // conversion keeps whole characters only and the final NUL never
         // cuts a double-byte character in half.
         std::memset(field, 0, width);
-        (void)utf8_to_code_page(code_page, reinterpret_cast<const char*>(utf8), reinterpret_cast<char*>(field),
-            static_cast<int>(width - 1));
+        (void)utf8_to_code_page(code_page, reinterpret_cast<const char*>(utf8),
+            reinterpret_cast<char*>(field), static_cast<int>(width - 1));
     }
     field[width - 1] = 0;
     return converted;
@@ -56,10 +58,11 @@ CheckedConversion encode_into_field(
 namespace {
 
 // The columns of a line are mostly taken straight from the bytes already
-// read: up to `plain_end`, the first CR among them (or their end), no text
-// rule applies, so a column whose separator lies before it is copied at
-// once. Anything else goes through read_until_separator, after which
-// plain_end is found again for the rest of the line.
+// read: up to `plain_end`, the first CR or LF among them (or their end), no
+// text rule applies and no line ends, so a column whose separator lies
+// before it is copied at once. Anything else goes through
+// read_until_separator, after which plain_end is found again for the rest
+// of the line.
 struct LineReader {
     ByteInput& input;
     std::size_t plain_end;
@@ -70,7 +73,7 @@ std::size_t find_plain_end(ByteInput& input)
 {
     if (input.console)
         return 0;  // 0x1A may end the input anywhere
-    return next_carriage_return(input);
+    return next_line_end(input);
 }
 
 // The length of the column at the read position when its separator lies
@@ -88,10 +91,8 @@ bool plain_column_length(const LineReader& line, std::size_t& length)
     return true;
 }
 
-// Where a column starts: its place in the buffer while it is there, and
-// its line once known (0 until then).
+// Where a column starts: the line of its first byte.
 struct ColumnStart {
-    std::size_t position;
     std::size_t line;
 };
 
@@ -106,7 +107,7 @@ bool begin_difference(LineReader& line, const ColumnStart& start)
     if (!check->describe)
         return false;
     add_text(check->message, "line ");
-    add_number(check->message, start.line != 0 ? start.line : line_at(line.input, start.position));
+    add_number(check->message, start.line);
     add_text(check->message, ": ");
     return true;
 }
@@ -114,7 +115,7 @@ bool begin_difference(LineReader& line, const ColumnStart& start)
 ColumnRead read_column(LineReader& line, unsigned char* destination, std::size_t keep, ColumnStart& start)
 {
     ByteInput& input = line.input;
-    start = {input.position, 0};
+    start = {current_line(input)};
     std::size_t length;
     if (plain_column_length(line, length)) {
         const std::size_t kept = length < keep ? length : keep;
@@ -122,10 +123,6 @@ ColumnRead read_column(LineReader& line, unsigned char* destination, std::size_t
         input.position += length + 1;
         return {kept, length, false, 0};
     }
-    // The column may run on past the bytes in the buffer: its line is
-    // known only now.
-    if (line.check != nullptr)
-        start.line = line_at(input, input.position);
     const ColumnRead column = read_until_separator(input, destination, keep);
     line.plain_end = find_plain_end(input);
     return column;
@@ -137,7 +134,7 @@ bool note_input_ended(
 {
     if (!column.input_ended)
         return false;
-    const ColumnStart end{line.input.position, 0};
+    const ColumnStart end{current_line(line.input)};
     if (begin_difference(line, end))
         describe_input_ended(line.check->message, layout, field);
     return true;
@@ -174,7 +171,7 @@ bool encode_column_in_place(LineReader& line, const FieldSpec& field, unsigned c
     const CheckedConversion converted =
         encode_into_field(from, record + field.offset, field.width, field.code_page);
     *end = kept_byte;
-    check_language_column(line, field, {input.position, 0}, converted, from, length, length, 0);
+    check_language_column(line, field, {current_line(input)}, converted, from, length, length, 0);
     input.position += length + 1;
     return true;
 }
@@ -187,6 +184,10 @@ void check_raw_column(LineReader& line, const RecordLayout& layout, const FieldS
     std::size_t length)
 {
     if (line.check == nullptr)
+        return;
+    // A shorter column is followed in the field by a NUL: it comes back
+    // unless it holds one itself.
+    if (length < field.width && std::memchr(kept, 0, length) == nullptr)
         return;
     const ByteView given_back = field_text(layout, {record, layout.record_size}, field);
     if (available == length && given_back.size() == length &&
@@ -253,8 +254,6 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
                 record + field.offset, raw_run.bytes, column.kept < field.width ? column.kept : field.width);
             if (note_input_ended(line, column, layout, field))
                 return;
-            if (check != nullptr && start.line == 0)
-                start.line = line_at(input, start.position);  // the next column may move the buffer
             raw_run.field = &field;
             raw_run.start = start;
             raw_run.kept = column.kept;
@@ -284,12 +283,12 @@ struct SkipState {
     unsigned byte_order_mark_seen = 0;  // bytes of a byte-order mark matched so far
 };
 
-void note_passed_text(ByteInput& input, const SkipState& state, PassedText& passed,
-    const unsigned char* bytes, std::size_t count, std::size_t at)
+void note_passed_text(const ByteInput& input, const SkipState& state, PassedText& passed,
+    const unsigned char* bytes, std::size_t count)
 {
     if (!passed.found) {
         passed.found = true;
-        passed.line = line_at(input, at);
+        passed.line = current_line(input);
         passed.right_after_record = state.after_record && !state.line_end_since_record;
     }
     for (std::size_t k = 0; k < count && passed.excerpt_size < sizeof passed.excerpt; ++k)
@@ -298,16 +297,15 @@ void note_passed_text(ByteInput& input, const SkipState& state, PassedText& pass
 }
 
 // A byte-order mark begun and not finished is text like any other.
-void end_byte_order_mark(ByteInput& input, SkipState& state, PassedText& passed, std::size_t at)
+void end_byte_order_mark(const ByteInput& input, SkipState& state, PassedText& passed)
 {
     if (state.byte_order_mark_seen == 0)
         return;
-    note_passed_text(input, state, passed, text::byte_order_mark.data(), state.byte_order_mark_seen, at);
+    note_passed_text(input, state, passed, text::byte_order_mark.data(), state.byte_order_mark_seen);
     state.byte_order_mark_seen = 0;
 }
 
-void pass_over_byte(
-    ByteInput& input, SkipState& state, PassedText& passed, unsigned char byte, std::size_t at)
+void pass_over_byte(ByteInput& input, SkipState& state, PassedText& passed, unsigned char byte)
 {
     if (state.byte_order_mark_seen > 0) {
         if (byte == text::byte_order_mark[state.byte_order_mark_seen]) {
@@ -315,9 +313,11 @@ void pass_over_byte(
                 state.byte_order_mark_seen = 0;
             return;
         }
-        end_byte_order_mark(input, state, passed, at);
+        end_byte_order_mark(input, state, passed);
     }
     if (byte == text::line_feed || byte == text::carriage_return) {
+        if (byte == text::line_feed)
+            ++input.line_feeds_read;
         state.at_line_start = true;
         state.line_end_since_record = true;
         if (passed.found)
@@ -330,7 +330,7 @@ void pass_over_byte(
         return;
     }
     state.at_line_start = false;
-    note_passed_text(input, state, passed, &byte, 1, at);
+    note_passed_text(input, state, passed, &byte, 1);
 }
 
 // skip_to_separator, noting what it passes over.
@@ -339,17 +339,17 @@ bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& pa
     if (input.console) {
         for (int byte = next_text_byte(input); byte >= 0; byte = next_text_byte(input)) {
             if (byte == text::separator) {
-                end_byte_order_mark(input, state, passed, input.position - 1);
+                end_byte_order_mark(input, state, passed);
                 return true;
             }
-            pass_over_byte(input, state, passed, static_cast<unsigned char>(byte), input.position - 1);
+            pass_over_byte(input, state, passed, static_cast<unsigned char>(byte));
         }
-        end_byte_order_mark(input, state, passed, input.position);
+        end_byte_order_mark(input, state, passed);
         return false;
     }
     for (;;) {
         if (input.position == input.end && !refill(input)) {
-            end_byte_order_mark(input, state, passed, input.position);
+            end_byte_order_mark(input, state, passed);
             return false;
         }
         const unsigned char* const from = input.buffer + input.position;
@@ -359,10 +359,10 @@ bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& pa
             ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from)
             : available;
         for (std::size_t k = 0; k < passed_over; ++k)
-            pass_over_byte(input, state, passed, from[k], input.position + k);
+            pass_over_byte(input, state, passed, from[k]);
         input.position += passed_over;
         if (found != nullptr) {
-            end_byte_order_mark(input, state, passed, input.position);
+            end_byte_order_mark(input, state, passed);
             ++input.position;
             return true;
         }
@@ -394,7 +394,6 @@ void notice_utf16(ByteInput& input, LossReport& report)
 
 void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report)
 {
-    input.count_lines = true;
     notice_utf16(input, report);
     SkipState state;
     std::size_t records = 0;

@@ -66,40 +66,7 @@ void report(const char* tool, const char* what, int error)
     (void)system_write(2, line, used);
 }
 
-// How many of `count` bytes are LF, eight bytes at a time: each byte of a
-// word that is LF becomes 1, the rest 0, and a multiplication adds them up.
-std::size_t count_line_feeds_in(const unsigned char* bytes, std::size_t count)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7Fu;
-    std::size_t found = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        const std::uint64_t x = word ^ (ones * text::line_feed);  // LF bytes become 0
-        // The top bit of each byte set where the byte is not 0, exactly.
-        const std::uint64_t nonzero = ((x & lows) + lows) | x;
-        const std::uint64_t is_line_feed = (~nonzero >> 7) & ones;
-        found += static_cast<std::size_t>((is_line_feed * ones) >> 56);
-    }
-    for (; i < count; ++i)
-        found += bytes[i] == text::line_feed ? 1 : 0;
-    return found;
-}
-
 }  // namespace
-
-std::size_t line_at(ByteInput& input, std::size_t at)
-{
-    if (at < input.lines_counted_to)
-        return 1 + input.line_feeds_counted -
-            count_line_feeds_in(input.buffer + at, input.lines_counted_to - at);
-    input.line_feeds_counted +=
-        count_line_feeds_in(input.buffer + input.lines_counted_to, at - input.lines_counted_to);
-    input.lines_counted_to = at;
-    return 1 + input.line_feeds_counted;
-}
 
 void write_whole(int fd, const void* bytes, std::size_t count)
 {
@@ -120,19 +87,13 @@ bool refill(ByteInput& input)
     if (input.at_end)
         return false;
     const std::size_t unread = input.end - input.position;
-    if (input.count_lines) {
-        // The bytes read so far leave the buffer: their line feeds are counted.
-        if (input.lines_counted_to < input.position)
-            (void)line_at(input, input.position);
-        input.lines_counted_to -= input.position;
-    }
     if (input.position > 0) {
         input.previous = input.buffer[input.position - 1];
         std::memmove(input.buffer, input.buffer + input.position, unread);
     }
     input.position = 0;
     input.end = unread;
-    input.carriage_return = static_cast<std::size_t>(-1);
+    input.line_end = static_cast<std::size_t>(-1);
     for (;;) {
         const long got = system_read(input.fd, input.buffer + input.end, sizeof input.buffer - input.end);
         if (got > 0) {
@@ -178,16 +139,22 @@ const unsigned char* next_record(ByteInput& input, std::size_t size)
     return record;
 }
 
-std::size_t next_carriage_return(ByteInput& input)
+std::size_t next_line_end(ByteInput& input)
 {
-    if (input.carriage_return < input.position || input.carriage_return > input.end) {
+    if (input.line_end < input.position || input.line_end > input.end) {
         const unsigned char* const from = input.buffer + input.position;
-        const void* found = std::memchr(from, text::carriage_return, input.end - input.position);
-        input.carriage_return = found != nullptr
-            ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - input.buffer)
-            : input.end;
+        const std::size_t available = input.end - input.position;
+        const void* line_feed = std::memchr(from, text::line_feed, available);
+        const std::size_t before_line_feed = line_feed != nullptr
+            ? static_cast<std::size_t>(static_cast<const unsigned char*>(line_feed) - from)
+            : available;
+        const void* carriage_return = std::memchr(from, text::carriage_return, before_line_feed);
+        input.line_end = input.position +
+            (carriage_return != nullptr
+                    ? static_cast<std::size_t>(static_cast<const unsigned char*>(carriage_return) - from)
+                    : before_line_feed);
     }
-    return input.carriage_return;
+    return input.line_end;
 }
 
 bool skip_past(ByteInput& input, unsigned char byte)

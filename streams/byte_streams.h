@@ -21,14 +21,12 @@ struct ByteInput {
     bool console = false;      // typed at a Windows console, where 0x1A is the end-of-input key
     unsigned char previous = text::line_feed;  // the byte before buffer[0]; the input starts a line
     int error = 0;                             // errno of a failed read, 0 if none
-    // The first CR at or after `position`, or `end` if there is none; found
-    // again when it lies behind `position`, or past `end` after a read.
-    std::size_t carriage_return = static_cast<std::size_t>(-1);
-    // Line numbers, kept only when count_lines is set: the line feeds in the
-    // input before buffer[lines_counted_to].
-    bool count_lines = false;
-    std::size_t line_feeds_counted = 0;
-    std::size_t lines_counted_to = 0;
+    // The first CR or LF at or after `position`, or `end` if there is none;
+    // found again when it lies behind `position`, or past `end` after a read.
+    std::size_t line_end = static_cast<std::size_t>(-1);
+    // The LFs read so far, as text, by the readers that count them (every
+    // text reader of the pack tool); one CR LF pair is one.
+    std::size_t line_feeds_read = 0;
     unsigned char buffer[stream_buffer_size];
 };
 
@@ -79,14 +77,16 @@ inline int next_text_byte(ByteInput& input)
     }
 }
 
-// The index in the buffer of the first CR among the unread bytes, or `end`
-// if they hold none. Each byte is looked at once, however often it is asked.
-std::size_t next_carriage_return(ByteInput& input);
+// The index in the buffer of the first CR or LF among the unread bytes, or
+// `end` if they hold none. Bytes before it are read as text just as they
+// are, and hold no line end to count.
+std::size_t next_line_end(ByteInput& input);
 
-// The number, from 1, of the line that holds buffer[at] (at most `end`),
-// every LF ending one: the count of line feeds before it, plus one. Needs
-// count_lines, set before the first read.
-std::size_t line_at(ByteInput& input, std::size_t at);
+// The number, from 1, of the line being read, every LF ending one.
+inline std::size_t current_line(const ByteInput& input)
+{
+    return input.line_feeds_read + 1;
+}
 
 // Passes over text input up to and including the next occurrence of
 // `byte`; false if the input ends first.
