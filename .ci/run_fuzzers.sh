@@ -3,7 +3,7 @@
 # from the test fixtures, and fails if any of them finds a crash, a leak, a
 # hang, a sanitizer report or a broken property.
 #
-#   tools/run_fuzzers.sh BUILD [SECONDS]
+#   .ci/run_fuzzers.sh BUILD [SECONDS]
 #
 # BUILD is a build folder configured with CXX=clang++ and
 # -DBITEXT_BUILD_FUZZERS=ON (and built); SECONDS is the time for each target

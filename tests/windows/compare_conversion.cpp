@@ -24,7 +24,7 @@
 //   forms (overlongs, surrogates, F5 to FF, sequences cut by the NUL).
 //
 // Run it under Wine and compare its output with the committed expected
-// differences (tools/windows/check_differences.py does that).
+// differences (tests/windows/check_differences.py does that).
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>

@@ -3,7 +3,7 @@
 # temporary folder and fails when they differ from codepage/table932.cpp and
 # codepage/table949.cpp.
 #
-#     tools/check_generated_tables.sh SOURCE-DIR
+#     .ci/check_generated_tables.sh SOURCE-DIR
 #
 # SOURCE-DIR holds bestfit932.txt and bestfit949.txt.
 set -eu

@@ -1,7 +1,7 @@
 # Cross-compiling the tools for 64-bit Windows with MinGW-w64 (Debian package
 # g++-mingw-w64-x86-64-posix). CMakePresets.json uses it (preset windows-x64);
 # by hand:
-#   cmake -S . -B build-windows-x64 -DCMAKE_TOOLCHAIN_FILE=tools/mingw-w64-x86_64.cmake -DBITEXT_BUILD_TESTS=OFF
+#   cmake -S . -B build-windows-x64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBITEXT_BUILD_TESTS=OFF
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)

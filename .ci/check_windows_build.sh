@@ -7,13 +7,13 @@
 # - each .exe imports system DLLs only;
 # - compare_conversion.exe compares the portable tables with the platform's
 #   conversion service call by call; every difference must be one listed in
-#   tools/windows/expected_differences.txt (tools/windows/check_differences.py);
-# - tools/windows/compare_tools.py runs the same inputs through the native
+#   tests/windows/expected_differences.txt (tests/windows/check_differences.py);
+# - tests/windows/compare_tools.py runs the same inputs through the native
 #   tools and the Windows tools; every difference must be explained.
 # 32-bit programs need the i386 Wine (package wine32); without it they are
 # built but not run. Needs wine64, cmake 3.21 or later and python3.
 #
-#     tools/check_windows_build.sh NATIVE-BUILD-FOLDER
+#     .ci/check_windows_build.sh NATIVE-BUILD-FOLDER
 #
 # NATIVE-BUILD-FOLDER holds the tools built for this machine
 # (cmake -S . -B build && cmake --build build). The Windows builds go to
@@ -58,11 +58,11 @@ compare_under_wine() {
     service="$root/build-$name" portable="$root/build-$name-portable"
     echo "-- $name: conversion layer, call by call"
     "$wine" "$service/compare_conversion.exe" > "$work/$name-differences.txt"
-    python3 "$root/tools/windows/check_differences.py" "$root/tools/windows/expected_differences.txt" \
+    python3 "$root/tests/windows/check_differences.py" "$root/tests/windows/expected_differences.txt" \
         "$work/$name-differences.txt"
     echo "-- $name: whole tools, native against Windows"
     mkdir -p "$work/$name"
-    python3 "$root/tools/windows/compare_tools.py" "$native" "$service" "$portable" "$wine" "$work/$name"
+    python3 "$root/tests/windows/compare_tools.py" "$native" "$service" "$portable" "$wine" "$work/$name"
 }
 
 # One Wine server for all runs, started with no standard streams of ours, so

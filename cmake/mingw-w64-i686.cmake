@@ -1,7 +1,7 @@
 # Cross-compiling the tools for 32-bit Windows with MinGW-w64 (Debian package
 # g++-mingw-w64-i686-posix). CMakePresets.json uses it (preset windows-x86);
 # by hand:
-#   cmake -S . -B build-windows-x86 -DCMAKE_TOOLCHAIN_FILE=tools/mingw-w64-i686.cmake -DBITEXT_BUILD_TESTS=OFF
+#   cmake -S . -B build-windows-x86 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DBITEXT_BUILD_TESTS=OFF
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)

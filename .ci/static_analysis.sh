@@ -3,7 +3,7 @@
 # source file of the project, tools, tests, benchmarks and fuzz targets,
 # the generated code-page tables included, and fails on any finding.
 #
-#   tools/static_analysis.sh [BUILD]
+#   .ci/static_analysis.sh [BUILD]
 #
 # BUILD (build-analysis by default) is configured here with clang++ and the
 # fuzz targets on, only to write compile_commands.json; nothing is built.
