@@ -19,6 +19,11 @@ fewer-replacements of expected_differences.txt). Such a record is explained
 when only its language fields differ, its column holds such a form, and the
 Windows tools on the portable tables write the native bytes for it. Any
 other difference fails the run.
+
+The report on standard error of the records that do not come back must name
+the same records on both builds, with the same closing counts; the words of
+a line may differ only in a pack run whose differences are all explained as
+above.
 """
 import os
 import random
@@ -145,6 +150,12 @@ def long_columns_text():
 def run(command, data, from_file=None):
     """The tool's output for `data` on a pipe, or from the file `from_file`
     that holds it."""
+    return run_reporting(command, data, from_file)[0]
+
+
+def run_reporting(command, data, from_file=None):
+    """The tool's output, and the lines of its report (those that start with
+    the tool's name: Wine may add lines of its own)."""
     if from_file is None:
         result = subprocess.run(command, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     else:
@@ -152,7 +163,38 @@ def run(command, data, from_file=None):
             result = subprocess.run(command, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     if result.returncode != 0:
         sys.exit(f'compare_tools: {" ".join(command)}: exit status {result.returncode}: {result.stderr.decode(errors="replace")}')
-    return result.stdout
+    tool = os.path.basename(command[-1]).split('.')[0].encode()
+    report = [line for line in result.stderr.replace(b'\r\n', b'\n').split(b'\n') if line.startswith(tool + b': ')]
+    return result.stdout, report
+
+
+def report_difference(native, windows, words_may_differ):
+    """What differs between two reports that may not, or None."""
+    if native == windows:
+        return None
+    def named(report):
+        return [line.split(b': ', 2)[1] for line in report[:-1]]
+    if named(native) != named(windows):
+        return 'the reports name other records'
+    if native[-1:] != windows[-1:]:
+        return 'the reports close with other counts'
+    return None if words_may_differ else 'the reports word the same records otherwise'
+
+
+def check_reports(what, native, windows, words_may_differ=False):
+    """1 after printing the difference of the reports, else 0."""
+    difference = report_difference(native, windows, words_may_differ)
+    if difference is None:
+        if native != windows:
+            otherwise = sum(1 for a, b in zip(native, windows) if a != b)
+            print(f'{what}: {otherwise} report lines worded otherwise, in explained records')
+        return 0
+    print(f'{what}: {difference}', file=sys.stderr)
+    for line in [l for l in native if l not in windows][:5]:
+        print('  native:  ' + line.decode(errors='replace'), file=sys.stderr)
+    for line in [l for l in windows if l not in native][:5]:
+        print('  windows: ' + line.decode(errors='replace'), file=sys.stderr)
+    return 1
 
 
 def text_records(text):
@@ -216,7 +258,7 @@ def main(argv):
         sys.exit(__doc__)
     native, windows, portable, wine = argv[:4]
     work = argv[4] if len(argv) == 5 else tempfile.mkdtemp()
-    failures, explained_total, compared = 0, 0, 0
+    failures, explained_total, compared, reported = 0, 0, 0, 0
     for size in (110, 170):
         tables = {
             'sample': open(os.path.join(ROOT, 'examples', f'sample{size}.bin'), 'rb').read(),
@@ -229,26 +271,36 @@ def main(argv):
             table_file = os.path.join(work, f'{name}{size}.bin')
             with open(table_file, 'wb') as out:
                 out.write(table)
-            dumped = run([os.path.join(native, f'dump{size}')], table, table_file)
+            dumped, dump_report = run_reporting([os.path.join(native, f'dump{size}')], table, table_file)
             if name == 'within-limits' and run([os.path.join(native, f'pack{size}')], dumped) != table:
                 sys.exit(f'compare_tools: the native tools do not bring back the table {name}{size}')
-            windows_dumped = run([wine, os.path.join(windows, f'dump{size}.exe')], table, table_file)
+            windows_dumped, windows_dump_report = run_reporting(
+                [wine, os.path.join(windows, f'dump{size}.exe')], table, table_file)
             compared += 1
             if dumped != windows_dumped:
                 failures += 1
                 print(f'dump{size} on {name}: the Windows tool writes other text', file=sys.stderr)
+            if name == 'within-limits' and dump_report:
+                failures += 1
+                print(f'dump{size} on {name}: records within the limits are reported', file=sys.stderr)
+            failures += check_reports(f'dump{size} on {name}', dump_report, windows_dump_report)
+            reported += len(dump_report)
             texts[f'dump of {name}'] = dumped
         for name, text in texts.items():
-            packed = run([os.path.join(native, f'pack{size}')], text)
-            windows_packed = run([wine, os.path.join(windows, f'pack{size}.exe')], text)
+            packed, pack_report = run_reporting([os.path.join(native, f'pack{size}')], text)
+            windows_packed, windows_pack_report = run_reporting([wine, os.path.join(windows, f'pack{size}.exe')], text)
             compared += 1
+            reported += len(pack_report)
             if packed == windows_packed:
+                failures += check_reports(f'pack{size} on {name}', pack_report, windows_pack_report)
                 continue
             portable_packed = run([wine, os.path.join(portable, f'pack{size}.exe')], text)
             problems, explained = explain_pack(size, text, packed, windows_packed, portable_packed)
             explained_total += explained
             if explained:
                 print(f'pack{size} on {name}: {explained} records differ by fewer-replacements (explained)')
+            failures += check_reports(f'pack{size} on {name}', pack_report, windows_pack_report,
+                                      words_may_differ=not problems)
             if problems:
                 failures += 1
                 with open(os.path.join(work, f'pack{size}-{name.replace(" ", "-")}.txt'), 'wb') as kept:
@@ -256,7 +308,8 @@ def main(argv):
                 print(f'pack{size} on {name}: {len(problems)} unexplained differences', file=sys.stderr)
                 for problem in problems[:10]:
                     print('  ' + problem, file=sys.stderr)
-    print(f'compare_tools: {compared} runs compared, {explained_total} records explained, {failures} runs failed')
+    print(f'compare_tools: {compared} runs compared, {reported} report lines compared, '
+          f'{explained_total} records explained, {failures} runs failed')
     return 1 if failures else 0
 
 
