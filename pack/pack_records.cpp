@@ -371,7 +371,7 @@ bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& pa
 
 // Text saved as UTF-16 starts with that encoding's byte-order mark; it
 // would be read byte by byte as something else altogether.
-void notice_utf16(ByteInput& input, LossReport& report)
+void notice_utf16(ByteInput& input, const LossReport& report)
 {
     if (input.position == input.end && !refill(input))
         return;
@@ -397,8 +397,13 @@ void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
     notice_utf16(input, report);
     SkipState state;
     std::size_t records = 0;
+    // Made once, and brought back to their first state for every line.
+    PassedText passed;
+    LineCheck check;
     while (output.error == 0) {
-        PassedText passed;
+        passed.found = false;
+        passed.excerpt_size = 0;
+        passed.text_size = 0;
         if (!skip_to_separator_noting(input, state, passed)) {
             if (passed.found) {
                 ReportLine line;
@@ -412,8 +417,9 @@ void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
         }
         unsigned char* const record = output_room(output, layout.record_size);
         std::memset(record, 0, layout.record_size);
-        LineCheck check;
+        check.exact = true;
         check.describe = report_has_room(report);
+        check.message.used = 0;
         if (passed.found) {
             check.exact = false;
             if (check.describe) {

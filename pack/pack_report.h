@@ -33,7 +33,7 @@ struct PassedText {
     bool found = false;  // any text but line ends and byte-order marks
     std::size_t line = 0;
     bool right_after_record = false;  // on the line where the record before it ended
-    unsigned char excerpt[64];
+    unsigned char excerpt[64] = {};
     std::size_t excerpt_size = 0;
     std::size_t text_size = 0;  // all of it from its first byte, line ends among it
 };

@@ -174,12 +174,12 @@ void report_text_after_last_record(LossReport& report, const ReportLine& line)
     write_line(report, line);
 }
 
-void report_notice(LossReport& report, const ReportLine& line)
+void report_notice(const LossReport& report, const ReportLine& line)
 {
     write_line(report, line);
 }
 
-void finish_report(LossReport& report, std::size_t records)
+void finish_report(const LossReport& report, std::size_t records)
 {
     if (report.records_reported == 0 && !report.text_after_last_record)
         return;

@@ -22,7 +22,7 @@ inline constexpr std::size_t excerpt_characters = 20;
 // cut at a whole character.
 struct ReportLine {
     static constexpr std::size_t capacity = 480;
-    char text[capacity];
+    char text[capacity] = {};
     std::size_t used = 0;
 };
 
@@ -70,11 +70,11 @@ void report_record(LossReport& report, std::size_t record, const ReportLine& lin
 void report_text_after_last_record(LossReport& report, const ReportLine& line);
 
 // A line about the whole input, outside the count and the cap.
-void report_notice(LossReport& report, const ReportLine& line);
+void report_notice(const LossReport& report, const ReportLine& line);
 
 // The closing line, "tool: 3 of 1204 records do not read back exactly",
 // when anything was reported.
-void finish_report(LossReport& report, std::size_t records);
+void finish_report(const LossReport& report, std::size_t records);
 
 }  // namespace bitext
 

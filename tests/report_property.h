@@ -152,14 +152,14 @@ inline PackExpectation records_that_do_not_read_back(
 // line ends: data in it can never drive a terminal.
 inline bool safe_for_a_terminal(const std::string& report)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(report.data());
+    const auto* data = reinterpret_cast<const unsigned char*>(report.data());
     for (std::size_t i = 0; i < report.size();) {
-        const std::size_t length = whole_utf8_character(bytes + i, report.size() - i);
+        const std::size_t length = whole_utf8_character(data + i, report.size() - i);
         if (length == 0)
             return false;
-        if (length == 1 && (bytes[i] < 0x20 || bytes[i] == 0x7F) && bytes[i] != '\n')
+        if (length == 1 && (data[i] < 0x20 || data[i] == 0x7F) && data[i] != '\n')
             return false;
-        if (length == 2 && bytes[i] == 0xC2 && bytes[i + 1] < 0xA0)
+        if (length == 2 && data[i] == 0xC2 && data[i + 1] < 0xA0)
             return false;
         i += length;
     }

@@ -57,14 +57,14 @@ struct ReportRead {
 ReportRead read_report(const std::string& report, const std::string& tool, const std::string& key)
 {
     ReportRead read;
-    for (const std::string& line : lines_of(report)) {
+    for (const std::string& reported : lines_of(report)) {
         const std::string prefix = tool + ": " + key;
-        if (line.compare(0, prefix.size(), prefix) == 0) {
-            read.named.push_back(std::stoul(line.substr(prefix.size())));
+        if (reported.compare(0, prefix.size(), prefix) == 0) {
+            read.named.push_back(std::stoul(reported.substr(prefix.size())));
             if (read.first.empty())
-                read.first = line;
+                read.first = reported;
         } else {
-            read.closing = line;
+            read.closing = reported;
         }
     }
     return read;
