@@ -49,6 +49,17 @@ bool scalar_all_zero(const unsigned char* begin, const unsigned char* end)
     return true;
 }
 
+void scalar_index_either(const unsigned char* begin, const unsigned char* end, unsigned char first,
+    unsigned char second, std::uint64_t* bits)
+{
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    for (std::size_t word = 0; word < index_words(length); ++word)
+        bits[word] = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        if (begin[i] == first || begin[i] == second)
+            bits[i / 64] |= std::uint64_t{1} << (i % 64);
+}
+
 // The kernels in use before the first call: each chooses the best
 // implementation, keeps it for every later call and forwards to it.
 const ScanKernels& choose_kernels()
@@ -85,8 +96,14 @@ bool choosing_all_zero(const unsigned char* begin, const unsigned char* end)
     return choose_kernels().all_zero(begin, end);
 }
 
+void choosing_index_either(const unsigned char* begin, const unsigned char* end, unsigned char first,
+    unsigned char second, std::uint64_t* bits)
+{
+    choose_kernels().index_either(begin, end, first, second, bits);
+}
+
 constexpr ScanKernels choosing_kernels{"choosing", choosing_find_byte, choosing_find_either,
-    choosing_count_byte, choosing_ascii_prefix_length, choosing_all_zero};
+    choosing_count_byte, choosing_ascii_prefix_length, choosing_all_zero, choosing_index_either};
 
 #if BITEXT_SCAN_X86
 bool processor_has_sse2()
@@ -131,7 +148,7 @@ SupportedKernels find_supported_kernels()
 constinit std::atomic<const ScanKernels*> chosen_kernels{&choosing_kernels};
 
 const ScanKernels scalar_kernels{"scalar", scalar_find_byte, scalar_find_either, scalar_count_byte,
-    scalar_ascii_prefix_length, scalar_all_zero};
+    scalar_ascii_prefix_length, scalar_all_zero, scalar_index_either};
 
 std::span<const ScanKernels* const> supported_kernels()
 {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace bitext::scan {
 
@@ -25,6 +26,8 @@ struct ScanKernels {
     std::size_t (*count_byte)(const unsigned char* begin, const unsigned char* end, unsigned char byte);
     std::size_t (*ascii_prefix_length)(const unsigned char* begin, const unsigned char* end);
     bool (*all_zero)(const unsigned char* begin, const unsigned char* end);
+    void (*index_either)(const unsigned char* begin, const unsigned char* end, unsigned char first,
+        unsigned char second, std::uint64_t* bits);
 };
 
 // The implementation in use: until the first call, one whose functions
@@ -68,6 +71,23 @@ inline std::size_t ascii_prefix_length(const unsigned char* begin, const unsigne
 inline bool all_zero(const unsigned char* begin, const unsigned char* end)
 {
     return kernels().all_zero(begin, end);
+}
+
+// An index of where `first` and `second` occur, made in one pass over a
+// whole buffer, so that each of them is then found with bit operations:
+// bit i % 64 of bits[i / 64] is set when byte i of the range is `first` or
+// `second`, clear when it is neither. `bits` holds index_words(end - begin)
+// words; the bits of the last word past the range's end are clear.
+inline void index_either(const unsigned char* begin, const unsigned char* end, unsigned char first,
+    unsigned char second, std::uint64_t* bits)
+{
+    kernels().index_either(begin, end, first, second, bits);
+}
+
+// The words of an index of `length` bytes.
+constexpr std::size_t index_words(std::size_t length)
+{
+    return (length + 63) / 64;
 }
 
 }  // namespace bitext::scan

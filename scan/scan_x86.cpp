@@ -6,7 +6,9 @@
 // lies inside the range: a range of 16 bytes or more is read in whole
 // vectors, the last one ending at the range's end and overlapping the one
 // before it; a shorter range is read as two overlapping 8-byte or 4-byte
-// pieces, and one of fewer than 4 bytes a byte at a time.
+// pieces, and one of fewer than 4 bytes a byte at a time. An index is made
+// of whole vectors up to the last 16 bytes or fewer, and those one at a
+// time.
 #include "scan/scan_kernels.h"
 
 #if BITEXT_SCAN_X86
@@ -70,18 +72,30 @@ BITEXT_SSE2 __m128i load_128(const unsigned char* at)
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
 
+// A vector whose lane i has its top bit set when byte i of `bytes`
+// matches; several such vectors can be ORed before their mask is taken.
+template <Match match>
+BITEXT_SSE2 __m128i match_lanes_128(__m128i bytes, const Needles128& needles)
+{
+    if constexpr (match == Match::byte)
+        return _mm_cmpeq_epi8(bytes, needles.first);
+    if constexpr (match == Match::either)
+        return _mm_or_si128(_mm_cmpeq_epi8(bytes, needles.first), _mm_cmpeq_epi8(bytes, needles.second));
+    if constexpr (match == Match::high)
+        return bytes;
+    return _mm_xor_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_set1_epi8(-1));
+}
+
+BITEXT_SSE2 unsigned lane_mask_128(__m128i lanes)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(lanes));
+}
+
 // Bit i set when byte i of `bytes` matches.
 template <Match match>
 BITEXT_SSE2 unsigned match_mask_128(__m128i bytes, const Needles128& needles)
 {
-    if constexpr (match == Match::byte)
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, needles.first)));
-    if constexpr (match == Match::either)
-        return static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, needles.first), _mm_cmpeq_epi8(bytes, needles.second))));
-    if constexpr (match == Match::high)
-        return static_cast<unsigned>(_mm_movemask_epi8(bytes));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) ^ 0xFFFFu;
+    return lane_mask_128(match_lanes_128<match>(bytes, needles));
 }
 
 // A range of 8 to 15 bytes as one vector: its first 8 bytes in lanes 0 to
@@ -146,12 +160,16 @@ BITEXT_SSE2 const unsigned char* find_128(
         return find_in_short_range<match>(begin, end, needles, first, second);
     const unsigned char* at = begin;
     for (; end - at >= 64; at += 64) {
-        const std::uint64_t mask = std::uint64_t{match_mask_128<match>(load_128(at), needles)} |
-            std::uint64_t{match_mask_128<match>(load_128(at + 16), needles)} << 16 |
-            std::uint64_t{match_mask_128<match>(load_128(at + 32), needles)} << 32 |
-            std::uint64_t{match_mask_128<match>(load_128(at + 48), needles)} << 48;
-        if (mask != 0)
+        const __m128i lanes0 = match_lanes_128<match>(load_128(at), needles);
+        const __m128i lanes1 = match_lanes_128<match>(load_128(at + 16), needles);
+        const __m128i lanes2 = match_lanes_128<match>(load_128(at + 32), needles);
+        const __m128i lanes3 = match_lanes_128<match>(load_128(at + 48), needles);
+        if (lane_mask_128(_mm_or_si128(_mm_or_si128(lanes0, lanes1), _mm_or_si128(lanes2, lanes3))) != 0) {
+            const std::uint64_t mask = std::uint64_t{lane_mask_128(lanes0)} |
+                std::uint64_t{lane_mask_128(lanes1)} << 16 | std::uint64_t{lane_mask_128(lanes2)} << 32 |
+                std::uint64_t{lane_mask_128(lanes3)} << 48;
             return at + std::countr_zero(mask);
+        }
     }
     for (; end - at >= 16; at += 16) {
         const unsigned mask = match_mask_128<match>(load_128(at), needles);
@@ -220,6 +238,36 @@ BITEXT_SSE2 std::size_t count_128(const unsigned char* begin, const unsigned cha
     return count;
 }
 
+// The last word of an index, for the fewer than 64 bytes of [at, end):
+// 16-byte pieces, then the last bytes one at a time.
+BITEXT_SSE2 std::uint64_t last_index_word(const unsigned char* at, const unsigned char* end,
+    const Needles128& needles, unsigned char first, unsigned char second)
+{
+    std::uint64_t word = 0;
+    unsigned shift = 0;
+    for (; end - at >= 16; at += 16, shift += 16)
+        word |= std::uint64_t{match_mask_128<Match::either>(load_128(at), needles)} << shift;
+    for (; at != end; ++at, ++shift)
+        if (*at == first || *at == second)
+            word |= std::uint64_t{1} << shift;
+    return word;
+}
+
+BITEXT_SSE2 void index_128(const unsigned char* begin, const unsigned char* end, unsigned char first,
+    unsigned char second, std::uint64_t* bits)
+{
+    const Needles128 needles = needles_128(first, second);
+    const unsigned char* at = begin;
+    for (; end - at >= 64; at += 64) {
+        *bits++ = std::uint64_t{match_mask_128<Match::either>(load_128(at), needles)} |
+            std::uint64_t{match_mask_128<Match::either>(load_128(at + 16), needles)} << 16 |
+            std::uint64_t{match_mask_128<Match::either>(load_128(at + 32), needles)} << 32 |
+            std::uint64_t{match_mask_128<Match::either>(load_128(at + 48), needles)} << 48;
+    }
+    if (at != end)
+        *bits = last_index_word(at, end, needles, first, second);
+}
+
 BITEXT_SSE2_KERNEL const unsigned char* sse2_find_byte(
     const unsigned char* begin, const unsigned char* end, unsigned char byte)
 {
@@ -248,6 +296,12 @@ BITEXT_SSE2_KERNEL bool sse2_all_zero(const unsigned char* begin, const unsigned
     return find_128<Match::nonzero>(begin, end, 0, 0) == end;
 }
 
+BITEXT_SSE2_KERNEL void sse2_index_either(const unsigned char* begin, const unsigned char* end,
+    unsigned char first, unsigned char second, std::uint64_t* bits)
+{
+    index_128(begin, end, first, second, bits);
+}
+
 // 32 bytes at a time; a range shorter than 32 bytes goes as with SSE2.
 
 struct Needles256 {
@@ -266,17 +320,27 @@ BITEXT_AVX2 __m256i load_256(const unsigned char* at)
 }
 
 template <Match match>
-BITEXT_AVX2 std::uint32_t match_mask_256(__m256i bytes, const Needles256& needles)
+BITEXT_AVX2 __m256i match_lanes_256(__m256i bytes, const Needles256& needles)
 {
     if constexpr (match == Match::byte)
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, needles.first)));
+        return _mm256_cmpeq_epi8(bytes, needles.first);
     if constexpr (match == Match::either)
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
-            _mm256_cmpeq_epi8(bytes, needles.first), _mm256_cmpeq_epi8(bytes, needles.second))));
+        return _mm256_or_si256(
+            _mm256_cmpeq_epi8(bytes, needles.first), _mm256_cmpeq_epi8(bytes, needles.second));
     if constexpr (match == Match::high)
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
-    return ~static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256())));
+        return bytes;
+    return _mm256_xor_si256(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
+}
+
+BITEXT_AVX2 std::uint32_t lane_mask_256(__m256i lanes)
+{
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes));
+}
+
+template <Match match>
+BITEXT_AVX2 std::uint32_t match_mask_256(__m256i bytes, const Needles256& needles)
+{
+    return lane_mask_256(match_lanes_256<match>(bytes, needles));
 }
 
 template <Match match>
@@ -287,17 +351,26 @@ BITEXT_AVX2 const unsigned char* find_256(
         return find_128<match>(begin, end, first, second);
     const Needles256 needles = needles_256(first, second);
     const unsigned char* at = begin;
-    for (; end - at >= 64; at += 64) {
-        const std::uint64_t mask = std::uint64_t{match_mask_256<match>(load_256(at), needles)} |
-            std::uint64_t{match_mask_256<match>(load_256(at + 32), needles)} << 32;
-        if (mask != 0)
-            return at + std::countr_zero(mask);
+    for (; end - at >= 128; at += 128) {
+        const __m256i lanes0 = match_lanes_256<match>(load_256(at), needles);
+        const __m256i lanes1 = match_lanes_256<match>(load_256(at + 32), needles);
+        const __m256i lanes2 = match_lanes_256<match>(load_256(at + 64), needles);
+        const __m256i lanes3 = match_lanes_256<match>(load_256(at + 96), needles);
+        if (lane_mask_256(
+                _mm256_or_si256(_mm256_or_si256(lanes0, lanes1), _mm256_or_si256(lanes2, lanes3))) != 0) {
+            const std::uint64_t low =
+                std::uint64_t{lane_mask_256(lanes0)} | std::uint64_t{lane_mask_256(lanes1)} << 32;
+            if (low != 0)
+                return at + std::countr_zero(low);
+            const std::uint64_t high =
+                std::uint64_t{lane_mask_256(lanes2)} | std::uint64_t{lane_mask_256(lanes3)} << 32;
+            return at + 64 + std::countr_zero(high);
+        }
     }
-    if (end - at >= 32) {
+    for (; end - at >= 32; at += 32) {
         const std::uint32_t mask = match_mask_256<match>(load_256(at), needles);
         if (mask != 0)
             return at + std::countr_zero(mask);
-        at += 32;
     }
     if (at == end)
         return end;
@@ -335,6 +408,19 @@ BITEXT_AVX2 std::size_t count_256(const unsigned char* begin, const unsigned cha
     return count;
 }
 
+BITEXT_AVX2 void index_256(const unsigned char* begin, const unsigned char* end, unsigned char first,
+    unsigned char second, std::uint64_t* bits)
+{
+    const Needles256 needles = needles_256(first, second);
+    const unsigned char* at = begin;
+    for (; end - at >= 64; at += 64) {
+        *bits++ = std::uint64_t{match_mask_256<Match::either>(load_256(at), needles)} |
+            std::uint64_t{match_mask_256<Match::either>(load_256(at + 32), needles)} << 32;
+    }
+    if (at != end)
+        *bits = last_index_word(at, end, needles_128(first, second), first, second);
+}
+
 BITEXT_AVX2_KERNEL const unsigned char* avx2_find_byte(
     const unsigned char* begin, const unsigned char* end, unsigned char byte)
 {
@@ -363,13 +449,19 @@ BITEXT_AVX2_KERNEL bool avx2_all_zero(const unsigned char* begin, const unsigned
     return find_256<Match::nonzero>(begin, end, 0, 0) == end;
 }
 
+BITEXT_AVX2_KERNEL void avx2_index_either(const unsigned char* begin, const unsigned char* end,
+    unsigned char first, unsigned char second, std::uint64_t* bits)
+{
+    index_256(begin, end, first, second, bits);
+}
+
 }  // namespace
 
-const ScanKernels sse2_kernels{
-    "sse2", sse2_find_byte, sse2_find_either, sse2_count_byte, sse2_ascii_prefix_length, sse2_all_zero};
+const ScanKernels sse2_kernels{"sse2", sse2_find_byte, sse2_find_either, sse2_count_byte,
+    sse2_ascii_prefix_length, sse2_all_zero, sse2_index_either};
 
-const ScanKernels avx2_kernels{
-    "avx2", avx2_find_byte, avx2_find_either, avx2_count_byte, avx2_ascii_prefix_length, avx2_all_zero};
+const ScanKernels avx2_kernels{"avx2", avx2_find_byte, avx2_find_either, avx2_count_byte,
+    avx2_ascii_prefix_length, avx2_all_zero, avx2_index_either};
 
 }  // namespace bitext::scan
 

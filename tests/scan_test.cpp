@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ using bitext::scan::ScanKernels;
 
 // The functions of byte_scan.h themselves, as the tools call them.
 const ScanKernels public_functions{"public", bitext::scan::find_byte, bitext::scan::find_either,
-    bitext::scan::count_byte, bitext::scan::ascii_prefix_length, bitext::scan::all_zero};
+    bitext::scan::count_byte, bitext::scan::ascii_prefix_length, bitext::scan::all_zero,
+    bitext::scan::index_either};
 
 // Every implementation to test: those the processor runs, and the public
 // functions.
@@ -77,6 +79,24 @@ std::string mismatches(
         std::find_if(begin, end, [](unsigned char byte) { return byte >= 0x80; }) - begin);
     note("all_zero", kernels.all_zero(begin, end) ? 1 : 0,
         std::all_of(begin, end, [](unsigned char byte) { return byte == 0; }) ? 1 : 0);
+
+    // The index, into words that start out as neither zero nor ones; the
+    // word behind it must stay as it was.
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    const std::size_t words = bitext::scan::index_words(length);
+    constexpr std::uint64_t untouched = 0xA5A5A5A5A5A5A5A5ULL;
+    std::vector<std::uint64_t> bits(words + 1, untouched);
+    kernels.index_either(begin, end, first, second, bits.data());
+    for (std::size_t i = 0; i < 64 * words; ++i) {
+        const bool set = (bits[i / 64] >> (i % 64) & 1) != 0;
+        const bool expected = i < length && (begin[i] == first || begin[i] == second);
+        if (set != expected) {
+            wrong += "index_either bit " + std::to_string(i) + " is " + (set ? "set; " : "clear; ");
+            break;
+        }
+    }
+    if (bits[words] != untouched)
+        wrong += "index_either writes past its last word; ";
     return wrong;
 }
 
