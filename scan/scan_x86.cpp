@@ -1,4 +1,5 @@
-// The SSE2 and AVX2 implementations of scan/byte_scan.h.
+// The SSE2 and AVX2 implementations of scan/byte_scan.h: the one file of
+// the project with vector intrinsics.
 //
 // Each function carries the instruction set it needs as a target
 // attribute, so that the rest of the build stays at the baseline and the

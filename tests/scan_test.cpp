@@ -217,34 +217,63 @@ TEST(ScanTest, LongRanges)
 }
 
 #ifndef _WIN32
+// Three pages, the first and the last of which cannot be read.
+class GuardedPage {
+public:
+    GuardedPage()
+        : size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)))
+    {
+        // An anonymous mapping takes no file: its descriptor is -1.
+        // cppcheck-suppress invalidFunctionArg
+        mapping_ = mmap(nullptr, 3 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping_ == MAP_FAILED)
+            return;
+        unsigned char* const first = static_cast<unsigned char*>(mapping_);
+        guarded_ =
+            mprotect(first, size_, PROT_NONE) == 0 && mprotect(first + 2 * size_, size_, PROT_NONE) == 0;
+    }
+    ~GuardedPage()
+    {
+        if (mapping_ != MAP_FAILED)
+            (void)munmap(mapping_, 3 * size_);
+    }
+    GuardedPage(const GuardedPage&) = delete;
+    GuardedPage& operator=(const GuardedPage&) = delete;
+
+    bool ready() const { return mapping_ != MAP_FAILED && guarded_; }
+    unsigned char* begin() const { return static_cast<unsigned char*>(mapping_) + size_; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::size_t size_;
+    void* mapping_ = MAP_FAILED;
+    bool guarded_ = false;
+};
+
 // Ranges that start where a page starts or end where it ends, between two
 // pages that cannot be read: a read outside the range faults. Nothing in
 // them matches, so that every scan runs to the range's end.
 TEST(ScanTest, NoReadOutsideTheRange)
 {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void* const mapping = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(mapping, MAP_FAILED);
-    auto* const first_page = static_cast<unsigned char*>(mapping);
-    unsigned char* const readable = first_page + page;
-    ASSERT_EQ(mprotect(first_page, page, PROT_NONE), 0);
-    ASSERT_EQ(mprotect(readable + page, page, PROT_NONE), 0);
+    const GuardedPage page;
+    ASSERT_TRUE(page.ready());
+    unsigned char* const readable = page.begin();
+    const std::size_t size = page.size();
     const unsigned char fillers[] = {'a', 0x00};
     const Needles needles{'|', '\r'};
     for (const unsigned char filler : fillers) {
-        std::fill(readable, readable + page, filler);
+        std::fill(readable, readable + size, filler);
         for (const ScanKernels* kernels : implementations()) {
             for (std::size_t length = 0; length <= longest_short_range; ++length) {
                 EXPECT_EQ(mismatches(*kernels, readable, readable + length, needles), "")
                     << describe(*kernels, 0, length, needles) << " from the page's start";
-                EXPECT_EQ(mismatches(*kernels, readable + page - length, readable + page, needles), "")
-                    << describe(*kernels, page - length, length, needles) << " to the page's end";
+                EXPECT_EQ(mismatches(*kernels, readable + size - length, readable + size, needles), "")
+                    << describe(*kernels, size - length, length, needles) << " to the page's end";
             }
-            EXPECT_EQ(mismatches(*kernels, readable, readable + page, needles), "")
-                << describe(*kernels, 0, page, needles) << ", the whole page";
+            EXPECT_EQ(mismatches(*kernels, readable, readable + size, needles), "")
+                << describe(*kernels, 0, size, needles) << ", the whole page";
         }
     }
-    ASSERT_EQ(munmap(mapping, 3 * page), 0);
 }
 #endif
 
