@@ -155,8 +155,8 @@ constexpr const char* upper_words[] = {"ITEM", "LOT", "SKU", "REF", "ORD", "PART
 constexpr const char* lower_words[] = {
     "item", "order", "region", "capital", "stock", "part", "batch", "store", "code", "note"};
 
-template <std::size_t size>
-const char* pick_word(Random& random, const char* const (&words)[size])
+template <typename Word, std::size_t size>
+Word pick_word(Random& random, const Word (&words)[size])
 {
     return words[random_below(random, size)];
 }
@@ -250,7 +250,208 @@ std::string identifier(Random& random)
     return value;
 }
 
+// The label corpus.
+
+constexpr const char* menu_words[] = {"File", "Edit", "View", "Tools", "Help", "Open", "Save", "Close",
+    "Copy", "Paste", "Cut", "Undo", "Redo", "Find", "Print", "Options", "Window", "New", "Exit", "Delete",
+    "Select", "All", "Format", "Insert", "Export", "Import", "Settings", "About", "Next", "Back", "OK",
+    "Cancel", "Apply", "Page", "Zoom", "Name", "Size", "Date"};
+constexpr const char* identifier_words[] = {"FILE", "EDIT", "VIEW", "MENU", "OPEN", "SAVE", "CLOSE", "BTN",
+    "LABEL", "TITLE", "NAME", "ITEM", "LIST", "HELP", "TOOL", "TAB"};
+constexpr const char* lower_identifier_words[] = {"menu", "file", "open", "save", "edit", "view", "title",
+    "label", "button", "dialog", "item", "help", "tab", "name"};
+
+// Loanwords and verbs as Japanese menus write them, in katakana and
+// hiragana.
+constexpr const char16_t* kana_words[] = {u"ファイル", u"ヘルプ", u"ツール", u"オプション", u"ウィンドウ",
+    u"メニュー", u"ボタン", u"データ", u"リスト", u"コピー", u"フォント", u"ページ", u"サイズ", u"テキスト",
+    u"ひらく", u"とじる", u"つぎへ", u"もどる", u"すべて", u"えらぶ"};
+constexpr const char16_t* hangul_words[] = {u"파일", u"편집", u"보기", u"도구", u"도움말", u"열기", u"저장",
+    u"닫기", u"확인", u"취소", u"설정", u"메뉴", u"창", u"찾기", u"인쇄", u"복사", u"붙여넣기", u"다음",
+    u"이전", u"모두"};
+
+// A label and its length in its code page, where ASCII takes one byte and
+// each kana or Hangul character two.
+struct Label {
+    std::string text;
+    unsigned code_page_bytes = 0;
+};
+
+// The most code-page bytes a label is given: well inside the 30 that the
+// smallest language field holds.
+constexpr unsigned label_budget = 24;
+
+bool append_ascii(Label& label, const std::string& piece)
+{
+    if (label.code_page_bytes + piece.size() > label_budget)
+        return false;
+    label.text += piece;
+    label.code_page_bytes += static_cast<unsigned>(piece.size());
+    return true;
+}
+
+bool append_wide_word(Label& label, const char16_t* word)
+{
+    unsigned characters = 0;
+    while (word[characters] != 0)
+        ++characters;
+    if (label.code_page_bytes + 2 * characters > label_budget)
+        return false;
+    for (unsigned i = 0; i < characters; ++i)
+        append_utf8(label.text, word[i]);
+    label.code_page_bytes += 2 * characters;
+    return true;
+}
+
+std::string digits(Random& random, unsigned count)
+{
+    std::string text;
+    append_digits(text, random, count);
+    return text;
+}
+
+// " (&F)": the accelerator mark of a menu entry.
+std::string accelerator(Random& random)
+{
+    std::string mark = "(&";
+    mark += upper_letter(random);
+    mark += ')';
+    return mark;
+}
+
+// "Save As...", "Open (&O)", "Page 12".
+void menu_label(Label& label, Random& random)
+{
+    (void)append_ascii(label, pick_word(random, menu_words));
+    const unsigned words = random_below(random, 3);
+    for (unsigned i = 0; i < words; ++i)
+        (void)append_ascii(label, std::string(" ") + pick_word(random, menu_words));
+    const unsigned ending = random_below(random, 10);
+    if (ending < 2)
+        (void)append_ascii(label, "...");
+    else if (ending < 4)
+        (void)append_ascii(label, " " + accelerator(random));
+    else if (ending < 5)
+        (void)append_ascii(label, " " + digits(random, 1 + random_below(random, 3)));
+}
+
+// "ID_FILE_OPEN", "IDS_MENU_SAVE_02".
+void upper_identifier(Label& label, Random& random)
+{
+    (void)append_ascii(label, random_below(random, 2) == 0 ? "ID" : "IDS");
+    const unsigned words = 1 + random_below(random, 3);
+    for (unsigned i = 0; i < words; ++i)
+        (void)append_ascii(label, std::string("_") + pick_word(random, identifier_words));
+    if (random_below(random, 3) == 0)
+        (void)append_ascii(label, "_" + digits(random, 2));
+}
+
+// "menu.file.open", "btnSave", "label_name_3".
+void lower_identifier(Label& label, Random& random)
+{
+    const unsigned style = random_below(random, 3);
+    const char joint = style == 0 ? '.' : '_';
+    if (style == 2) {  // camel case
+        (void)append_ascii(label, pick_word(random, lower_identifier_words));
+        (void)append_ascii(label, pick_word(random, menu_words));
+        return;
+    }
+    (void)append_ascii(label, pick_word(random, lower_identifier_words));
+    const unsigned words = 1 + random_below(random, 3);
+    for (unsigned i = 0; i < words; ++i)
+        (void)append_ascii(label, joint + std::string(pick_word(random, lower_identifier_words)));
+    if (random_below(random, 4) == 0)
+        (void)append_ascii(label, joint + digits(random, 1));
+}
+
+// "ファイル(&F)", "Open ファイル", "メニュー 3": a word of the language
+// among ASCII.
+template <std::size_t size>
+void word_label(Label& label, Random& random, const char16_t* const (&words)[size])
+{
+    const unsigned style = random_below(random, 4);
+    if (style == 1)
+        (void)append_ascii(label, std::string(pick_word(random, menu_words)) + " ");
+    (void)append_wide_word(label, pick_word(random, words));
+    if (style == 0)
+        (void)append_ascii(label, accelerator(random));
+    else if (style == 2)
+        (void)append_ascii(label, " " + digits(random, 1 + random_below(random, 2)));
+    else if (style == 3 && random_below(random, 2) == 0)
+        (void)append_wide_word(label, pick_word(random, words));
+}
+
+template <std::size_t size>
+std::string label_text(Random& random, const char16_t* const (&words)[size])
+{
+    Label label;
+    const unsigned choice = random_below(random, 100);
+    if (choice < 30)
+        menu_label(label, random);
+    else if (choice < 50)
+        upper_identifier(label, random);
+    else if (choice < 75)
+        lower_identifier(label, random);
+    else
+        word_label(label, random, words);
+    return label.text;
+}
+
+// "M012", "F7", "K3", now and then nothing.
+std::string menu_code(Random& random)
+{
+    const unsigned choice = random_below(random, 100);
+    if (choice < 10)
+        return {};
+    if (choice < 60)
+        return "M" + digits(random, 3);
+    if (choice < 80)
+        return "F" + std::to_string(1 + random_below(random, 12));
+    std::string code(1, upper_letter(random));
+    return code + digits(random, 1);
+}
+
+// "menu.file.open", "IDS_MENU_SAVE", now and then nothing.
+std::string resource_identifier(Random& random)
+{
+    Label label;
+    const unsigned choice = random_below(random, 100);
+    if (choice < 10)
+        return {};
+    if (choice < 55)
+        lower_identifier(label, random);
+    else
+        upper_identifier(label, random);
+    return label.text;
+}
+
 }  // namespace
+
+std::string japanese_label(Random& random)
+{
+    return label_text(random, kana_words);
+}
+
+std::string korean_label(Random& random)
+{
+    return label_text(random, hangul_words);
+}
+
+BenchEntry next_label_entry(Random& random)
+{
+    BenchEntry entry;
+    entry.flag = random_below(random, 10) < 8 ? 1 : 0;
+    entry.ja_text = japanese_label(random);
+    entry.ko_text = korean_label(random);
+    entry.short_text = menu_code(random);
+    entry.long_text = resource_identifier(random);
+    return entry;
+}
+
+BenchEntry next_corpus_entry(Random& random, BenchCorpus corpus)
+{
+    return corpus == BenchCorpus::labels ? next_label_entry(random) : next_entry(random);
+}
 
 std::string japanese_text(Random& random)
 {

@@ -10,8 +10,19 @@
 // - Raw fields: short codes and identifiers such as "A01", "Z99-abc" and
 //   "ITEM-000123", now and then empty or filling the field to its last byte.
 //
-// Every text fits both layouts' fields, and no value holds '|' or a CR, so a
-// table made of these entries comes back byte for byte through dump and pack.
+// A second corpus, of labels, is short texts as in a table of menu labels
+// and identifiers (next_label_entry):
+//
+// - Japanese and Korean texts: mostly ASCII words, identifiers and
+//   accelerator marks such as "Save As...", "ID_FILE_OPEN" or "(&F)", of
+//   1 to 24 bytes; about one text in four holds a katakana or hiragana word
+//   (Japanese) or a Hangul word (Korean) among them.
+// - Raw fields: short menu codes and resource identifiers such as "M012"
+//   and "menu.file.open".
+//
+// Every text of either corpus fits both layouts' fields, and no value holds
+// '|' or a CR, so a table made of these entries comes back byte for byte
+// through dump and pack.
 #ifndef BITEXT_BENCH_BENCH_TEXTS_H
 #define BITEXT_BENCH_BENCH_TEXTS_H
 
@@ -49,8 +60,20 @@ struct BenchEntry {
 std::string japanese_text(Random& random);
 std::string korean_text(Random& random);
 
-// The next entry of the table.
+// The next entry of the realistic table.
 BenchEntry next_entry(Random& random);
+
+// The texts of the label corpus.
+std::string japanese_label(Random& random);
+std::string korean_label(Random& random);
+
+// The next entry of the label table.
+BenchEntry next_label_entry(Random& random);
+
+enum class BenchCorpus { realistic, labels };
+
+// The next entry of the table of `corpus`.
+BenchEntry next_corpus_entry(Random& random, BenchCorpus corpus);
 
 }  // namespace bitext::bench
 

@@ -2,7 +2,8 @@
 // input.
 //
 // The whole-text benchmarks convert as the tools do, each text up to its
-// NUL, with code_page_to_utf8 and utf8_to_code_page:
+// NUL, with code_page_to_utf8 and utf8_to_code_page, on the realistic texts
+// and on the short, mostly ASCII texts of the label corpus (`_labels`):
 // - decode: a NUL-terminated 932 or 949 field text (of a 31-byte field) to
 //   UTF-8, as dump does;
 // - encode: a NUL-terminated UTF-8 text into the 30 bytes a 31-byte field
@@ -29,6 +30,7 @@ namespace {
 using bitext::code_page_japanese;
 using bitext::code_page_korean;
 using bitext::code_page_utf8;
+using bitext::bench::BenchCorpus;
 
 // Texts of the 110 layout's language fields.
 constexpr std::size_t field_width = bitext::field_named(bitext::Layout110, bitext::FieldName::ja_text).width;
@@ -49,13 +51,21 @@ struct Corpus {
     long long encoded_bytes = 0;
 };
 
-Corpus make_corpus(unsigned code_page)
+std::string next_text(bitext::bench::Random& random, unsigned code_page, BenchCorpus kind)
+{
+    if (kind == BenchCorpus::labels)
+        return code_page == code_page_japanese ? bitext::bench::japanese_label(random)
+                                               : bitext::bench::korean_label(random);
+    return code_page == code_page_japanese ? bitext::bench::japanese_text(random)
+                                           : bitext::bench::korean_text(random);
+}
+
+Corpus make_corpus(unsigned code_page, BenchCorpus kind)
 {
     Corpus corpus;
     bitext::bench::Random random{bitext::bench::default_seed};
     for (int i = 0; i < corpus_texts; ++i) {
-        std::string text = code_page == code_page_japanese ? bitext::bench::japanese_text(random)
-                                                           : bitext::bench::korean_text(random);
+        std::string text = next_text(random, code_page, kind);
         char16_t utf16[utf16_capacity];
         const int units =
             bitext::multi_byte_to_wide_char(code_page_utf8, 0, text.c_str(), -1, utf16, utf16_capacity);
@@ -77,10 +87,14 @@ Corpus make_corpus(unsigned code_page)
     return corpus;
 }
 
-const Corpus& corpus_for(unsigned code_page)
+const Corpus& corpus_for(unsigned code_page, BenchCorpus kind = BenchCorpus::realistic)
 {
-    static const Corpus japanese = make_corpus(code_page_japanese);
-    static const Corpus korean = make_corpus(code_page_korean);
+    static const Corpus japanese = make_corpus(code_page_japanese, BenchCorpus::realistic);
+    static const Corpus korean = make_corpus(code_page_korean, BenchCorpus::realistic);
+    static const Corpus japanese_labels = make_corpus(code_page_japanese, BenchCorpus::labels);
+    static const Corpus korean_labels = make_corpus(code_page_korean, BenchCorpus::labels);
+    if (kind == BenchCorpus::labels)
+        return code_page == code_page_japanese ? japanese_labels : korean_labels;
     return code_page == code_page_japanese ? japanese : korean;
 }
 
@@ -91,9 +105,9 @@ void report(benchmark::State& state, long long bytes_per_pass)
 }
 
 // Field text to UTF-8, as dump converts.
-void whole_text_to_utf8(benchmark::State& state, unsigned code_page)
+void whole_text_to_utf8(benchmark::State& state, unsigned code_page, BenchCorpus kind)
 {
-    const Corpus& corpus = corpus_for(code_page);
+    const Corpus& corpus = corpus_for(code_page, kind);
     char utf8[utf8_capacity];
     for (auto _ : state) {
         (void)_;
@@ -106,9 +120,9 @@ void whole_text_to_utf8(benchmark::State& state, unsigned code_page)
 }
 
 // UTF-8 into a field, as pack converts.
-void whole_text_from_utf8(benchmark::State& state, unsigned code_page)
+void whole_text_from_utf8(benchmark::State& state, unsigned code_page, BenchCorpus kind)
 {
-    const Corpus& corpus = corpus_for(code_page);
+    const Corpus& corpus = corpus_for(code_page, kind);
     char field[field_width];
     for (auto _ : state) {
         (void)_;
@@ -223,10 +237,14 @@ void utf16_to_utf8(benchmark::State& state, unsigned code_page)
     report(state, 2 * corpus.utf16_units);
 }
 
-BENCHMARK_CAPTURE(whole_text_to_utf8, cp932, code_page_japanese);
-BENCHMARK_CAPTURE(whole_text_to_utf8, cp949, code_page_korean);
-BENCHMARK_CAPTURE(whole_text_from_utf8, cp932, code_page_japanese);
-BENCHMARK_CAPTURE(whole_text_from_utf8, cp949, code_page_korean);
+BENCHMARK_CAPTURE(whole_text_to_utf8, cp932, code_page_japanese, BenchCorpus::realistic);
+BENCHMARK_CAPTURE(whole_text_to_utf8, cp949, code_page_korean, BenchCorpus::realistic);
+BENCHMARK_CAPTURE(whole_text_from_utf8, cp932, code_page_japanese, BenchCorpus::realistic);
+BENCHMARK_CAPTURE(whole_text_from_utf8, cp949, code_page_korean, BenchCorpus::realistic);
+BENCHMARK_CAPTURE(whole_text_to_utf8, cp932_labels, code_page_japanese, BenchCorpus::labels);
+BENCHMARK_CAPTURE(whole_text_to_utf8, cp949_labels, code_page_korean, BenchCorpus::labels);
+BENCHMARK_CAPTURE(whole_text_from_utf8, cp932_labels, code_page_japanese, BenchCorpus::labels);
+BENCHMARK_CAPTURE(whole_text_from_utf8, cp949_labels, code_page_korean, BenchCorpus::labels);
 BENCHMARK_CAPTURE(decode_to_utf8, cp932, code_page_japanese);
 BENCHMARK_CAPTURE(decode_to_utf8, cp949, code_page_korean);
 BENCHMARK_CAPTURE(encode_from_utf8, cp932, code_page_japanese);

@@ -1,11 +1,13 @@
-// make_bench_tables: writes a benchmark table of realistic records for one
-// layout, encoding its texts with the project's own conversion layer.
+// make_bench_tables: writes a benchmark table for one layout, encoding its
+// texts with the project's own conversion layer.
 //
-//   make_bench_tables 110|170 records file
+//   make_bench_tables 110|170 records file [realistic|labels]
 //
-// The table depends on nothing but the layout and the count: the entries
-// come from a fixed seed (bench_texts.h), the same for both layouts, so the
-// first n records of a larger table are the table of n records. Each text is
+// The corpus is the realistic one unless `labels` is given: short labels
+// and identifiers, mostly ASCII (bench_texts.h). The table depends on
+// nothing but the corpus, the layout and the count: the entries come from a
+// fixed seed, the same for both layouts, so the first n records of a larger
+// table are the table of n records. Each text is
 // checked to come back from its code page unchanged, so that dump then pack
 // gives back the table byte for byte.
 #include <cerrno>
@@ -29,7 +31,7 @@ void fail(const char* what, const char* reason)
 
 void usage()
 {
-    (void)std::fprintf(stderr, "usage: make_bench_tables 110|170 records file\n");
+    (void)std::fprintf(stderr, "usage: make_bench_tables 110|170 records file [realistic|labels]\n");
     std::exit(2);
 }
 
@@ -58,13 +60,18 @@ unsigned long long parse_count(const char* text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         usage();
     const std::string layout_name = argv[1];
     if (layout_name != "110" && layout_name != "170")
         usage();
     const bitext::RecordLayout& layout = layout_name == "110" ? bitext::Layout110 : bitext::Layout170;
     const unsigned long long count = parse_count(argv[2]);
+    const std::string corpus_name = argc == 5 ? argv[4] : "realistic";
+    if (corpus_name != "realistic" && corpus_name != "labels")
+        usage();
+    const bitext::bench::BenchCorpus corpus =
+        corpus_name == "labels" ? bitext::bench::BenchCorpus::labels : bitext::bench::BenchCorpus::realistic;
 
     std::FILE* file = std::fopen(argv[3], "wb");
     if (file == nullptr)
@@ -72,7 +79,7 @@ int main(int argc, char** argv)
     bitext::bench::Random random{bitext::bench::default_seed};
     unsigned char record[bitext::max_record_size];
     for (unsigned long long i = 0; i < count; ++i) {
-        make_record(layout, bitext::bench::next_entry(random), record);
+        make_record(layout, bitext::bench::next_corpus_entry(random, corpus), record);
         if (std::fwrite(record, 1, layout.record_size, file) != layout.record_size)
             fail(argv[3], std::strerror(errno));
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times dump and pack on large tables against a plain copy through a pipe.
 
-For each layout it writes a table of N records with make_bench_tables, dumps
+For each layout and each corpus (the realistic table and the table of short
+labels that make_bench_tables writes) it writes a table of N records, dumps
 it to text, packs the text again and checks with cmp that the records come
 back exactly. Then it runs, in turns,
 
@@ -10,10 +11,18 @@ back exactly. Then it runs, in turns,
     cat < records | cat > /dev/null
     packNNN < text | cat > /dev/null
     cat < text | cat > /dev/null          for reference only
+    dumpNNN < records > /dev/null         CPU time
+    packNNN < text > /dev/null            CPU time
+    cat < records > /dev/null             CPU time, for reference only
 
 so that any drift of the machine reaches the floor and the tools alike, and
-reports each command's median wall time and the tools' medians divided by
-the floor's. The timed pipelines are started directly, without a shell.
+reports each pipeline's median wall time and the tools' medians divided by
+the floor's. The timed commands are started directly, without a shell.
+
+The CPU time per record is the user and system time of the tool alone, its
+output going to /dev/null, as the kernel accounts it to the finished child
+(wait4), divided by the records; the median over the runs. It moves less
+with the load of the machine than the wall times do.
 
 The peak resident set size is that of the first process of each pipeline
 alone (the tool), taken in an untimed turn before the timed ones by GNU time
@@ -25,7 +34,8 @@ Run it through bench/run_benchmarks.sh, which builds what it needs first.
 
 Sizes are in MB of 1024 KiB, as GNU time counts KiB.
 
-Exit status: 0 when every target is met, 1 when one is missed, 2 on error.
+Exit status: 0 when every target that must be reached is met, 1 when one is
+missed, 2 on error.
 """
 
 import argparse
@@ -38,10 +48,11 @@ import sys
 import tempfile
 import time
 
-# The targets: a tool's median over the floor's median, and its peak RSS.
-DUMP_RATIO_TARGET = 1.5
-PACK_RATIO_TARGET = 2.0
+# The targets: a tool's median over the floor's median, which it must reach
+# and which it aims at, and its peak RSS.
+RATIO_TARGETS = {"dump": (1.5, 1.25), "pack": (2.0, 1.5)}
 RSS_TARGET_KIB = 4 * 1024
+CORPORA = ("realistic", "labels")
 
 
 def fail(what, reason):
@@ -80,6 +91,23 @@ def run_pipeline(first, input_path, sink):
         if os.waitstatus_to_exitcode(status) != 0:
             fail(name, f"exit status {os.waitstatus_to_exitcode(status)} in a pipeline")
     return elapsed
+
+
+def cpu_seconds(command, input_path):
+    """Runs `command < input_path > /dev/null` and returns the user and
+    system time the kernel accounts to it, in seconds."""
+    source = os.open(input_path, os.O_RDONLY)
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    try:
+        pid = os.posix_spawn(command[0], command, os.environ, file_actions=[
+            (os.POSIX_SPAWN_DUP2, source, 0), (os.POSIX_SPAWN_DUP2, devnull, 1)])
+    finally:
+        os.close(source)
+        os.close(devnull)
+    _, status, usage = os.wait4(pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        fail(command[0], f"exit status {os.waitstatus_to_exitcode(status)}")
+    return usage.ru_utime + usage.ru_stime
 
 
 def peak_rss_kib(first, input_path, sink, gnu_time, work):
@@ -151,6 +179,7 @@ class Samples:
     def __init__(self, label):
         self.label = label
         self.times = []
+        self.cpu_times = []
         self.peak_kib = 0
 
     def add(self, elapsed):
@@ -159,13 +188,16 @@ class Samples:
     def median_ms(self):
         return 1000 * statistics.median(self.times)
 
+    def cpu_ns_per_record(self, records):
+        return 1e9 * statistics.median(self.cpu_times) / records
 
-def prepare_layout(layout, records, binaries, work):
-    table = os.path.join(work, f"table{layout}.bin")
-    text = os.path.join(work, f"table{layout}.txt")
-    back = os.path.join(work, f"back{layout}.bin")
+
+def prepare_table(layout, corpus, records, binaries, work):
+    table = os.path.join(work, f"table{layout}-{corpus}.bin")
+    text = os.path.join(work, f"table{layout}-{corpus}.txt")
+    back = os.path.join(work, f"back{layout}-{corpus}.bin")
     generator = os.path.join(binaries, "bench", "make_bench_tables")
-    result = subprocess.run([generator, layout, str(records), table])
+    result = subprocess.run([generator, layout, str(records), table, corpus])
     if result.returncode != 0:
         fail(generator, f"exit status {result.returncode}")
     run_to_file([os.path.join(binaries, f"dump{layout}")], table, text)
@@ -175,7 +207,7 @@ def prepare_layout(layout, records, binaries, work):
     return table, text, same
 
 
-def time_layout(layout, table, text, binaries, runs, cat, gnu_time, work):
+def time_table(layout, table, text, binaries, runs, cat, gnu_time, work):
     dump = [os.path.join(binaries, f"dump{layout}")]
     pack = [os.path.join(binaries, f"pack{layout}")]
     floor = Samples("cat < records | cat")
@@ -184,6 +216,8 @@ def time_layout(layout, table, text, binaries, runs, cat, gnu_time, work):
     text_floor = Samples("cat < text | cat")
     order = ((floor, [cat], table), (dumped, dump, table), (floor, [cat], table),
              (packed, pack, text), (text_floor, [cat], text))
+    # The CPU time of each tool alone, and of cat for reference.
+    cpu_order = ((dumped, dump, table), (packed, pack, text), (floor, [cat], table))
     # An untimed turn takes the peak RSS and brings the inputs and the
     # programs into the page cache.
     for samples, command, source in order:
@@ -191,11 +225,54 @@ def time_layout(layout, table, text, binaries, runs, cat, gnu_time, work):
     for _ in range(runs):
         for samples, command, source in order:
             samples.add(run_pipeline(command, source, [cat]))
+        for samples, command, source in cpu_order:
+            samples.cpu_times.append(cpu_seconds(command, source))
     return floor, dumped, packed, text_floor
 
 
-def verdict(ratio, ratio_target, peak_kib):
-    return "PASS" if ratio <= ratio_target and peak_kib <= RSS_TARGET_KIB else "FAIL"
+def meets(ratio, ratio_target, peak_kib):
+    return ratio <= ratio_target and peak_kib <= RSS_TARGET_KIB
+
+
+class Row:
+    def __init__(self, tool, corpus, samples, base, records):
+        self.tool = tool
+        self.corpus = corpus
+        self.median = samples.median_ms()
+        self.base = base
+        self.ratio = self.median / base
+        self.must, self.aim = RATIO_TARGETS[tool[:4]]
+        self.cpu_ns = samples.cpu_ns_per_record(records)
+        self.peak_kib = samples.peak_kib
+        self.passed = meets(self.ratio, self.must, self.peak_kib)
+        self.aim_met = meets(self.ratio, self.aim, self.peak_kib)
+
+    def result(self):
+        return "PASS" if self.passed else "FAIL"
+
+    def aim_text(self):
+        return f"<= {self.aim:.2f}x ({'met' if self.aim_met else 'not met'})"
+
+
+def print_table_figures(floor, dumped, packed, text_floor, base, records, rows, corpus):
+    print(f"  {'command':<28} {'median ms':>10} {'min ms':>9} {'max ms':>9} {'x floor':>8} "
+          f"{'CPU ns/rec':>11} {'peak RSS':>10}  must reach  aim                 result")
+    for samples in (floor, dumped, packed, text_floor):
+        ratio = samples.median_ms() / base
+        cpu = f"{samples.cpu_ns_per_record(records):>11.0f}" if samples.cpu_times else f"{'':>11}"
+        line = (f"  {samples.label:<28} {samples.median_ms():>10.1f} "
+                f"{1000 * min(samples.times):>9.1f} {1000 * max(samples.times):>9.1f} "
+                f"{ratio:>8.2f} {cpu} {samples.peak_kib / 1024:>7.2f} MB")
+        if samples in (dumped, packed):
+            row = Row(samples.label.split()[0], corpus, samples, base, records)
+            rows.append(row)
+            line += f"  <= {row.must:.1f}x     {row.aim_text():<19} {row.result()}"
+        elif samples is floor:
+            line += "  (the floor; CPU: cat < records > /dev/null)"
+        else:
+            line += "  (reference)"
+        print(line)
+    print()
 
 
 def main():
@@ -204,6 +281,8 @@ def main():
     parser.add_argument("--records", type=int, default=1_000_000, help="records per table (1000000)")
     parser.add_argument("--runs", type=int, default=7, help="timed runs of each command (7)")
     parser.add_argument("--layouts", default="110,170", help="layouts to time (110,170)")
+    parser.add_argument("--corpora", default=",".join(CORPORA),
+                        help=f"corpora to time ({','.join(CORPORA)})")
     parser.add_argument("--work", help="folder for the tables (a temporary folder, removed afterwards)")
     options = parser.parse_args()
     if options.records < 1 or options.runs < 1:
@@ -212,6 +291,10 @@ def main():
     for layout in layouts:
         if layout not in ("110", "170"):
             fail(layout, "not a layout (110 or 170)")
+    corpora = options.corpora.split(",")
+    for corpus in corpora:
+        if corpus not in CORPORA:
+            fail(corpus, f"not a corpus ({' or '.join(CORPORA)})")
     binaries = os.path.abspath(options.bin)
     for program in ["bench/make_bench_tables"] + [f"{role}{layout}" for layout in layouts
                                                   for role in ("dump", "pack")]:
@@ -229,54 +312,42 @@ def main():
     revision = source_revision(root)
     print(f"machine:  {machine}")
     print(f"build:    {build}, source {revision}")
-    print(f"records:  {options.records} per layout; median of {options.runs} runs, interleaved with the floor")
+    print(f"records:  {options.records} per table; median of {options.runs} runs, interleaved with the floor")
     print()
 
     rows = []
-    all_pass = True
+    all_same = True
     with tempfile.TemporaryDirectory(prefix="bitext-bench-", dir=options.work) as work:
         for layout in layouts:
-            table, text, same = prepare_layout(layout, options.records, binaries, work)
-            print(f"layout {layout}: {os.path.getsize(table)} bytes of records, "
-                  f"{os.path.getsize(text)} bytes of text; pack gives back the records: "
-                  f"{'yes' if same else 'NO (cmp differs)'}")
-            if not same:
-                all_pass = False
-            floor, dumped, packed, text_floor = time_layout(
-                layout, table, text, binaries, options.runs, cat, gnu_time, work)
-            base = floor.median_ms()
-            print(f"  {'command':<28} {'median ms':>10} {'min ms':>9} {'max ms':>9} "
-                  f"{'x floor':>8} {'peak RSS':>10}  target               result")
-            for samples, target in ((floor, None), (dumped, DUMP_RATIO_TARGET),
-                                    (packed, PACK_RATIO_TARGET), (text_floor, None)):
-                ratio = samples.median_ms() / base
-                line = (f"  {samples.label:<28} {samples.median_ms():>10.1f} "
-                        f"{1000 * min(samples.times):>9.1f} {1000 * max(samples.times):>9.1f} "
-                        f"{ratio:>8.2f} {samples.peak_kib / 1024:>7.2f} MB")
-                if target is not None:
-                    result = verdict(ratio, target, samples.peak_kib)
-                    all_pass = all_pass and result == "PASS"
-                    line += f"  <= {target:.1f}x, <= {RSS_TARGET_KIB // 1024} MB      {result}"
-                    rows.append((samples.label.split()[0], samples.median_ms(), base, ratio,
-                                 samples.peak_kib, target, result))
-                elif samples is floor:
-                    line += "  (the floor)"
-                else:
-                    line += "  (reference)"
-                print(line)
-            print()
+            for corpus in corpora:
+                table, text, same = prepare_table(layout, corpus, options.records, binaries, work)
+                print(f"layout {layout}, {corpus} corpus: {os.path.getsize(table)} bytes of records, "
+                      f"{os.path.getsize(text)} bytes of text; pack gives back the records: "
+                      f"{'yes' if same else 'NO (cmp differs)'}")
+                all_same = all_same and same
+                floor, dumped, packed, text_floor = time_table(
+                    layout, table, text, binaries, options.runs, cat, gnu_time, work)
+                print_table_figures(floor, dumped, packed, text_floor, floor.median_ms(),
+                                    options.records, rows, corpus)
+                os.remove(table)
+                os.remove(text)
 
     print("For the README (Performance):")
     print()
     print(f"Measured on {machine}; {build}, source {revision}; "
           f"{options.records} records, median of {options.runs} runs.")
     print()
-    print("| tool | median | floor (cat) | ratio | target | peak RSS | result |")
-    print("|---|---|---|---|---|---|---|")
-    for tool, median, base, ratio, peak_kib, target, result in rows:
-        print(f"| `{tool}` | {median:.0f} ms | {base:.0f} ms | {ratio:.2f}x | <= {target:.1f}x "
-              f"| {peak_kib / 1024:.1f} MB | {result} |")
+    print("| tool | corpus | median | floor (cat) | ratio | must reach | aim | CPU per record | peak RSS "
+          "| result |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for row in rows:
+        print(f"| `{row.tool}` | {row.corpus} | {row.median:.0f} ms | {row.base:.0f} ms | {row.ratio:.2f}x "
+              f"| <= {row.must:.1f}x | {row.aim_text()} | {row.cpu_ns:.0f} ns | {row.peak_kib / 1024:.1f} MB "
+              f"| {row.result()} |")
     print()
+    all_pass = all_same and all(row.passed for row in rows)
+    if not all_same:
+        print("some tables did not come back through dump and pack")
     print("all targets met" if all_pass else "some targets missed")
     return 0 if all_pass else 1
 

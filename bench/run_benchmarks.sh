@@ -2,12 +2,13 @@
 # Builds the tools and the table generator, then times dump and pack on
 # large tables against a plain copy through a pipe (bench/run_benchmarks.py).
 #
-#   bench/run_benchmarks.sh [--build DIR] [--records N] [--runs N] [--layouts 110,170] [--work DIR]
+#   bench/run_benchmarks.sh [--build DIR] [--records N] [--runs N] [--layouts 110,170]
+#                           [--corpora realistic,labels] [--work DIR]
 #
 # --build names the CMake build folder (default build-bench, configured here
 # without the tests when it does not exist yet); the other options go to
 # run_benchmarks.py. The exit status is 0 when every target is met, 1 when
-# one is missed, 2 on error.
+# one that must be reached is missed, 2 on error.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
