@@ -466,7 +466,8 @@ std::string nearly_well_formed_text(Random& random, const RecordLayout& layout, 
     static const char* const flags[] = {"0", "1", "1", "0", "7", "", "10"};
     static const std::string texts[] = {"", "見本", "견본", "ｶｷｸ", "abc", "é", "¥", "😀", "\xE3\x81", "똠",
         "～Ⅰ№㈱", "a\r\nb", "a\rb", "\x1A", std::string("a\0b", 3)};
-    static const char* const raws[] = {"", "A01", "ABCDE", "ABCDEFG", "a\r\nb", "a\rb", "\x1A", "zzzz"};
+    static const std::string raws[] = {
+        "", "A01", "ABCDE", "ABCDEFG", "a\r\nb", "a\rb", "\x1A", "zzzz", std::string("a\0", 2)};
     static const char* const ends[] = {
         "\r\n", "\r\n", "\n", "\r", "", "\r\n\r\n", "\r\n\xEF\xBB\xBF", "  \r\n", "x|\r\n"};
     std::string text = random.below(2) == 0 ? bom : "";
