@@ -103,7 +103,7 @@ bool describe_first_inexact_character(ReportLine& line, const FieldSpec& field, 
             add_text(line, ", dumped as ");
         }
         add_character(line, dumped);
-        add_text(line, ", pack back as ");
+        add_text(line, length == 1 ? ", and packs back as " : ", pack back as ");
         add_hex(line, packed.data, packed.size);
         if (!(lead && length == 1) && first_code_point(dumped) != first_code_point(no_character))
             add_text(line, ", the code the vendor table prefers for it");
