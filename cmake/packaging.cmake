@@ -15,7 +15,7 @@
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-set(BITEXT_PACKAGE_MAINTAINER "bitext maintainers <maintainers@users.noreply.c-seed-9f9b9558.example>"
+set(BITEXT_PACKAGE_MAINTAINER "bitext maintainers <maintainers@bitext.example>"
     CACHE STRING "Maintainer named in the Debian package and in its changelog")
 
 # The changelog's latest entry must be for the version being built.
