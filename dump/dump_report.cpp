@@ -7,12 +7,6 @@
 namespace bitext {
 namespace {
 
-void add_field(ReportLine& line, const FieldSpec& field)
-{
-    add_text(line, field_name_text(field.name));
-    add_text(line, ": ");
-}
-
 // Whether `byte` is a lead byte of the code page: it takes the byte after
 // it into one character.
 bool is_lead_byte(unsigned code_page, unsigned char byte)
@@ -55,14 +49,7 @@ Bytes from_utf8(unsigned code_page, const Bytes& utf8)
 char32_t first_code_point(const Bytes& utf8)
 {
     const std::size_t length = utf8.size == 0 ? 0 : whole_utf8_character(utf8.data, utf8.size);
-    if (length == 0)
-        return 0xFFFD;
-    if (length == 1)
-        return utf8.data[0];
-    char32_t code_point = utf8.data[0] & (0xFFu >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k)
-        code_point = (code_point << 6) | (utf8.data[k] & 0x3Fu);
-    return code_point;
+    return length == 0 ? 0xFFFD : code_point_of(utf8.data, length);
 }
 
 void add_character(ReportLine& line, const Bytes& utf8)
@@ -88,7 +75,7 @@ bool describe_first_inexact_character(ReportLine& line, const FieldSpec& field, 
             i += length;
             continue;
         }
-        add_field(line, field);
+        add_field_name(line, field.name);
         add_text(line, length == 1 ? "byte " : "bytes ");
         add_hex(line, text.data() + i, length);
         if (lead && length == 1) {
@@ -122,7 +109,7 @@ std::size_t separator_in(const unsigned char* bytes, std::size_t count)
 
 void describe_separator(ReportLine& line, const FieldSpec& field, std::size_t at)
 {
-    add_field(line, field);
+    add_field_name(line, field.name);
     add_text(line, "the value holds '|' (byte ");
     add_number(line, at);
     add_text(line, " of its column), so this line and the lines after it are read out of step");
@@ -135,7 +122,7 @@ bool describe_bytes_after_text(ReportLine& line, const FieldSpec& field, ByteVie
         const unsigned char byte = record[field.offset + k];
         if (byte == 0)
             continue;
-        add_field(line, field);
+        add_field_name(line, field.name);
         add_text(line, "the bytes after the text's NUL are not all zero (");
         add_byte_value(line, byte);
         add_text(line, " at byte ");
@@ -151,7 +138,7 @@ bool describe_language_field(
 {
     const ByteView text = field_text(layout, record, field);
     if (text.size() >= field.width) {
-        add_field(line, field);
+        add_field_name(line, field.name);
         add_text(line, "the field holds no NUL, so its text runs on past it; it packs back cut to ");
         add_number(line, field.width - 1);
         add_text(line, " bytes at the most");

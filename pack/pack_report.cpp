@@ -7,27 +7,10 @@
 namespace bitext {
 namespace {
 
-void add_field(ReportLine& line, const FieldSpec& field)
-{
-    add_text(line, field_name_text(field.name));
-    add_text(line, ": ");
-}
-
 void add_code_page(ReportLine& line, unsigned code_page)
 {
     add_text(line, "code page ");
     add_number(line, code_page);
-}
-
-// The code point of a well-formed UTF-8 character of `length` bytes.
-char32_t code_point_of(const unsigned char* bytes, std::size_t length)
-{
-    if (length == 1)
-        return bytes[0];
-    char32_t code_point = bytes[0] & (0xFFu >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k)
-        code_point = (code_point << 6) | (bytes[k] & 0x3Fu);
-    return code_point;
 }
 
 // The bytes that an ill-formed sequence at bytes[0] spans: its first byte
@@ -114,7 +97,7 @@ void describe_flag_column(ReportLine& line, unsigned char first, std::size_t len
 void describe_language_column(ReportLine& line, const FieldSpec& field, const unsigned char* bytes,
     std::size_t available, std::size_t length, std::size_t characters_after)
 {
-    add_field(line, field);
+    add_field_name(line, field.name);
     const std::size_t room = field.width - 1;
     std::size_t written = 0;
     std::size_t characters = 0;
@@ -171,7 +154,7 @@ void describe_language_column(ReportLine& line, const FieldSpec& field, const un
 void describe_raw_column(ReportLine& line, const FieldSpec& field, const unsigned char* bytes,
     std::size_t available, std::size_t length, ByteView given_back)
 {
-    add_field(line, field);
+    add_field_name(line, field.name);
     const void* nul = std::memchr(bytes, 0, available);
     if (nul != nullptr) {
         add_text(line, "the column holds a NUL byte (byte ");

@@ -39,6 +39,16 @@ std::size_t whole_utf8_character(const unsigned char* bytes, std::size_t count)
     return length;
 }
 
+char32_t code_point_of(const unsigned char* bytes, std::size_t length)
+{
+    if (length <= 1)
+        return bytes[0];
+    char32_t code_point = bytes[0] & (0xFFu >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k)
+        code_point = (code_point << 6) | (bytes[k] & 0x3Fu);
+    return code_point;
+}
+
 namespace {
 
 // C0 and C1 controls and DEL: a terminal may act on any of them.
@@ -86,6 +96,12 @@ void write_line(const LossReport& report, const ReportLine& line)
 void add_text(ReportLine& line, const char* text)
 {
     add_bytes(line, text, std::strlen(text));
+}
+
+void add_field_name(ReportLine& line, FieldName name)
+{
+    add_text(line, field_name_text(name));
+    add_text(line, ": ");
 }
 
 void add_number(ReportLine& line, unsigned long long number)

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 
+#include "layouts/record_layout.h"
+
 namespace bitext {
 
 inline constexpr std::size_t reported_lines_at_most = 50;
@@ -43,6 +45,13 @@ void add_excerpt(ReportLine& line, const unsigned char* bytes, std::size_t count
 // The length of the UTF-8 character that starts at bytes[0], well formed
 // and whole within `count` bytes (at least 1), or 0 when it is not one.
 std::size_t whole_utf8_character(const unsigned char* bytes, std::size_t count);
+
+// The code point of the well-formed UTF-8 character of `length` bytes
+// (whole_utf8_character's result) at bytes[0].
+char32_t code_point_of(const unsigned char* bytes, std::size_t length);
+
+// "ja_text: ", the name of the field a line speaks of.
+void add_field_name(ReportLine& line, FieldName name);
 
 // Calls back with the index, from 0, of every record reported: how tests
 // learn which records a run reported without reading its messages.
