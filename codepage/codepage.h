@@ -67,6 +67,25 @@ struct CheckedConversion {
 CheckedConversion code_page_to_utf8_checked(unsigned code_page, const char* text, char* utf8, int capacity);
 CheckedConversion utf8_to_code_page_checked(unsigned code_page, const char* utf8, char* text, int capacity);
 
+// The conversion of a text whose length is known, as the dump tool makes
+// it of a record's field: the `length` bytes at `text` (at least one, none
+// of them a NUL, and a NUL after them) in code page 932 or 949, to UTF-8
+// at `utf8`, which has room for field_decoding_room(length) bytes. It
+// writes what code_page_to_utf8_checked writes, without the NUL, and may
+// write anything into the room after that; `exact` is that function's.
+struct DecodedText {
+    std::size_t size;  // the UTF-8 bytes, without a NUL
+    bool exact;
+};
+
+constexpr std::size_t field_decoding_room(std::size_t length)
+{
+    return 3 * length + 8;
+}
+
+DecodedText decode_text_of_length(
+    unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8);
+
 }  // namespace bitext
 
 #endif

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -458,10 +459,17 @@ constexpr int take_two_steps = -1;
 // bytes from the low byte up, their count in bits 24 and 25 (count 0 marks
 // a surrogate unit), and in its top bit whether the character is inexact:
 // its UTF-16 unit does not encode back into the same bytes.
+//
+// For a text whose length is known, each byte also has a step: the index
+// of its form, to which a lead byte adds the byte after it (`steps`), and
+// a lead byte's row holds in its entry 0 the default, for a lead byte
+// before the NUL.
 struct FlatDecoding {
     std::uint8_t lead_row[256];  // 0 for a byte that is no lead byte
     std::uint32_t default_form;  // a lead byte before the NUL
     std::vector<std::uint32_t> forms;
+    std::uint32_t steps[256];  // the form's index in bits 0-15; 0xFF in bits 16-23 for a lead byte
+    bool ascii_unchanged;      // every byte 01-7F decodes, exactly, to itself
 };
 
 constexpr std::uint32_t inexact_form = 1u << 31;
@@ -499,10 +507,19 @@ FlatDecoding make_flat_decoding(const CodePageTable& table)
     for (unsigned lead = 0; lead < 256; ++lead) {
         if (table.lead_span[lead] == 0)
             continue;
+        flat.steps[lead] = rows * 256 | 0xFFu << 16;
         flat.lead_row[lead] = static_cast<std::uint8_t>(rows++);
-        for (unsigned trail = 0; trail < 256; ++trail)
+        flat.forms.push_back(flat.default_form);
+        for (unsigned trail = 1; trail < 256; ++trail)
             flat.forms.push_back(
                 checked_utf8_form(decode_pair(table, lead, trail), lead << 8 | trail, codes));
+    }
+    flat.ascii_unchanged = true;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (table.lead_span[byte] == 0)
+            flat.steps[byte] = byte;
+        if (byte >= 1 && byte < 0x80 && flat.forms[byte] != (byte | 1u << 24))
+            flat.ascii_unchanged = false;
     }
     return flat;
 }
@@ -564,6 +581,64 @@ Pass decode_code_page_to_utf8(
             return {static_cast<int>(written), (seen & inexact_form) == 0,
                 static_cast<std::size_t>(in - text - 1)};
     }
+}
+
+// Eight bytes as one word, in the machine's order.
+std::uint64_t load_word(const unsigned char* bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+constexpr std::uint64_t high_bits = 0x8080808080808080u;
+
+// A text of known length, with room for three bytes after every character:
+// runs of eight ASCII bytes are copied as they are; every other character
+// is one look-up of its step and one of its form, whose four bytes are
+// stored whatever its length, so that no branch waits on the length. (The
+// branch on a lead byte stays: were the next character's place computed,
+// each character would wait for the look-ups of the one before.)
+// False for a text with a surrogate unit, left to the general way.
+bool decode_known_length(const FlatDecoding& flat, const unsigned char* in, std::size_t length,
+    unsigned char* out, DecodedText& decoded)
+{
+    const std::uint32_t* const forms = flat.forms.data();
+    const unsigned char* const end = in + length;
+    unsigned char* const start = out;
+    std::uint32_t seen = 0;
+    while (in < end) {
+        if (flat.ascii_unchanged && end - in >= 8) {
+            const std::uint64_t word = load_word(in);
+            if ((word & high_bits) == 0) {
+                std::memcpy(out, in, 8);
+                in += 8;
+                out += 8;
+                continue;
+            }
+        }
+        const std::uint32_t step = flat.steps[in[0]];
+        std::uint32_t form;
+        if ((step >> 16) != 0) {
+            // in[1] is at most the NUL after the text; before it, the lead
+            // byte gives the default and `in` passes the end by one.
+            form = forms[(step & 0xFFFF) + in[1]];
+            in += 2;
+        } else {
+            form = forms[step];
+            in += 1;
+        }
+        seen |= form;
+        const std::uint32_t count = (form & form_count_mask) >> 24;
+        if (count == 0)
+            return false;
+        const unsigned char bytes[4] = {static_cast<unsigned char>(form),
+            static_cast<unsigned char>(form >> 8), static_cast<unsigned char>(form >> 16), 0};
+        std::memcpy(out, bytes, 4);
+        out += count;
+    }
+    decoded = {static_cast<std::size_t>(out - start), (seen & inexact_form) == 0};
+    return true;
 }
 
 // A UTF-8 character of one, two or three bytes, well formed, as one unit;
@@ -684,6 +759,19 @@ CheckedConversion portable_code_page_to_utf8_checked(
         return {pass.result, pass.exact, pass.text_length};
     return check_by_converting_back(
         portable_code_page_to_utf8_in_two_steps, portable_utf8_to_code_page, code_page, text, utf8, capacity);
+}
+
+DecodedText portable_decode_text_of_length(
+    unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8)
+{
+    const CodePageTable* table = double_byte_table(code_page);
+    DecodedText decoded{0, false};
+    if (table != nullptr && decode_known_length(flat_decoding_of(*table), text, length, utf8, decoded))
+        return decoded;
+    const CheckedConversion converted = portable_code_page_to_utf8_checked(code_page,
+        reinterpret_cast<const char*>(text), reinterpret_cast<char*>(utf8), static_cast<int>(3 * length + 1));
+    return {converted.result > 1 ? static_cast<std::size_t>(converted.result - 1) : 0,
+        converted.exact && converted.text_length == length};
 }
 
 CheckedConversion portable_utf8_to_code_page_checked(

@@ -83,6 +83,9 @@ DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& 
     bool surely_exact = size == layout.record_size && bytes[0] <= 1 &&
         (!marked || std::memchr(bytes + 1, text::separator, size - 1) == nullptr);
 
+    // A text's decoding may use more room than its result, and never more
+    // than the line's room holds after the text's start.
+    static_assert(max_line_bytes + field_decoding_room(max_record_size) <= 2 * max_line_bytes);
     unsigned char* const line = output_room(output, 2 * max_line_bytes);
     unsigned char* end = line;
     *end++ = text::separator;
@@ -122,10 +125,8 @@ DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& 
                 terminated[length] = 0;
                 text = terminated;
             }
-            const CheckedConversion decoded =
-                code_page_to_utf8_checked(field.code_page, reinterpret_cast<const char*>(text),
-                    reinterpret_cast<char*>(end), static_cast<int>(max_decoded_bytes));
-            end += decoded.result > 1 ? static_cast<std::size_t>(decoded.result - 1) : 0;
+            const DecodedText decoded = decode_text_of_length(field.code_page, text, length, end);
+            end += decoded.size;
             surely_exact = surely_exact && decoded.exact;
         } else {
             if (length != 0)

@@ -230,6 +230,54 @@ TEST(WholeTextConversion, RandomTextsAtEveryCapacityMatchTheTwoCalls)
     }
 }
 
+// The decoding of a text of known length (the dump tool's), which may
+// write past its result inside its room: the same bytes and the same
+// exactness as the checked conversion of the text ended by its NUL.
+bool same_as_checked(unsigned code_page, const std::string& text)
+{
+    std::string ended(std::size_t{3} * text.size() + 1, unwritten);
+    const CheckedConversion checked =
+        code_page_to_utf8_checked(code_page, text.c_str(), ended.data(), static_cast<int>(ended.size()));
+    std::vector<unsigned char> room(field_decoding_room(text.size()), 0xCC);
+    const DecodedText decoded = decode_text_of_length(
+        code_page, reinterpret_cast<const unsigned char*>(text.c_str()), text.size(), room.data());
+    const std::string written(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(decoded.size));
+    const bool exact = checked.exact && checked.text_length == text.size();
+    const bool same = checked.result >= 1 &&
+        written == ended.substr(0, static_cast<std::size_t>(checked.result - 1)) && decoded.exact == exact;
+    EXPECT_TRUE(same) << code_page << ": " << hex_dump(text) << " gives " << hex_dump(written)
+                      << (decoded.exact ? " exact" : " inexact");
+    return same;
+}
+
+TEST(WholeTextConversion, TextsOfKnownLengthDecodeAsTheCheckedConversion)
+{
+    Random random{20261223};
+    for (unsigned code_page : double_byte_code_pages) {
+        bool same = true;
+        // Every byte alone (a lead byte then meets the NUL) and every pair,
+        // between ASCII runs long enough to be copied in bulk.
+        for (int first = 1; first < 256 && same; ++first) {
+            same = same_as_checked(code_page, std::string(1, static_cast<char>(first)));
+            for (int second = 1; second < 256 && same; ++second)
+                same = same_as_checked(code_page,
+                    std::string("ABCDEFGHI") + static_cast<char>(first) + static_cast<char>(second) +
+                        "abcdefgh");
+        }
+        // Random texts of every length up to a record's, mostly ASCII or
+        // mostly not.
+        for (int round = 0; round < 20000 && same; ++round) {
+            const unsigned length = 1 + random.below(169);
+            const unsigned ascii_in_four = random.below(5);
+            std::string text;
+            for (unsigned k = 0; k < length; ++k)
+                text += static_cast<char>(
+                    random.below(4) < ascii_in_four ? 1 + random.below(127) : 128 + random.below(128));
+            same = same_as_checked(code_page, text);
+        }
+    }
+}
+
 // The texts that do not come back, and why: each kind once, in both
 // directions, with the result still that of the unchecked conversion.
 TEST(WholeTextConversion, CheckedConversionsTellWhatDoesNotComeBack)
