@@ -43,4 +43,10 @@ DecodedText decode_text_of_length(
     return portable_decode_text_of_length(code_page, text, length, utf8);
 }
 
+bool encode_text_of_length(unsigned code_page, const unsigned char* utf8, std::size_t length,
+    unsigned char* text, std::size_t room, std::size_t& written, bool& exact)
+{
+    return portable_encode_text_of_length(code_page, utf8, length, text, room, written, exact);
+}
+
 }  // namespace bitext

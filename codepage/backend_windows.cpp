@@ -161,4 +161,13 @@ DecodedText decode_text_of_length(
         converted.exact && converted.text_length == length};
 }
 
+// The service has no quick way: every text goes the general way.
+bool encode_text_of_length(unsigned /*code_page*/, const unsigned char* /*utf8*/, std::size_t /*length*/,
+    unsigned char* /*text*/, std::size_t /*room*/, std::size_t& written, bool& exact)
+{
+    written = 0;
+    exact = false;
+    return false;
+}
+
 }  // namespace bitext

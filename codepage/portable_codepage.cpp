@@ -386,6 +386,7 @@ namespace {
 struct FlatEncoding {
     std::vector<std::uint16_t> codes;
     std::vector<std::uint64_t> exact;  // bit (unit & 63) of word (unit >> 6)
+    bool ascii_unchanged;              // every unit 01-7F has its own byte as its exact code
 };
 
 // Bit 0 set when the unit is not exact.
@@ -407,7 +408,7 @@ bool code_decodes_to(const CodePageTable& table, unsigned code, unsigned unit)
 
 FlatEncoding make_flat_encoding(const CodePageTable& table)
 {
-    FlatEncoding flat{std::vector<std::uint16_t>(0x10000), std::vector<std::uint64_t>(0x10000 / 64)};
+    FlatEncoding flat{std::vector<std::uint16_t>(0x10000), std::vector<std::uint64_t>(0x10000 / 64), false};
     for (unsigned unit = 0; unit < 0x10000; ++unit) {
         const std::uint16_t code = span_lookup(
             table.wide_spans[unit >> 8], table.wide_pool, unit & 0xFF, std::uint16_t{table.byte_default});
@@ -415,6 +416,10 @@ FlatEncoding make_flat_encoding(const CodePageTable& table)
         if (code_decodes_to(table, code, unit))
             flat.exact[unit >> 6] |= std::uint64_t{1} << (unit & 63);
     }
+    flat.ascii_unchanged = true;
+    for (unsigned unit = 1; unit < 0x80; ++unit)
+        if (flat.codes[unit] != unit || inexact_bit(unit, flat.exact.data()) != 0)
+            flat.ascii_unchanged = false;
     return flat;
 }
 
@@ -608,15 +613,6 @@ bool decode_known_length(const FlatDecoding& flat, const unsigned char* in, std:
     unsigned char* const start = out;
     std::uint32_t seen = 0;
     while (in < end) {
-        if (flat.ascii_unchanged && end - in >= 8) {
-            const std::uint64_t word = load_word(in);
-            if ((word & high_bits) == 0) {
-                std::memcpy(out, in, 8);
-                in += 8;
-                out += 8;
-                continue;
-            }
-        }
         const std::uint32_t step = flat.steps[in[0]];
         std::uint32_t form;
         if ((step >> 16) != 0) {
@@ -625,6 +621,15 @@ bool decode_known_length(const FlatDecoding& flat, const unsigned char* in, std:
             form = forms[(step & 0xFFFF) + in[1]];
             in += 2;
         } else {
+            if (step < 0x80 && flat.ascii_unchanged && end - in >= 8) {
+                const std::uint64_t word = load_word(in);
+                if ((word & high_bits) == 0) {
+                    std::memcpy(out, in, 8);
+                    in += 8;
+                    out += 8;
+                    continue;
+                }
+            }
             form = forms[step];
             in += 1;
         }
@@ -723,6 +728,77 @@ Pass encode_utf8_to_code_page(
     }
 }
 
+// The range of the second byte of a three-byte sequence, by the low half
+// of its first byte (E0 to EF): no overlong form, no surrogate.
+constexpr unsigned char second_byte_low[16] = {
+    0xA0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+constexpr unsigned char second_byte_high[16] = {
+    0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0x9F, 0xBF, 0xBF};
+
+// A UTF-8 text of known length, the quick way: runs of eight ASCII bytes
+// (each its own code) copied at once; every other character decoded by its
+// length, Hangul from U+D000 (lead byte ED) included, looked up, and its
+// code stored as two bytes whatever its length. False as soon as anything
+// else comes: a NUL, a four-byte or ill-formed sequence, or a code that
+// would not fit.
+bool encode_known_length(const FlatEncoding& flat, const unsigned char* in, std::size_t length,
+    unsigned char* out, std::size_t room, std::size_t& written, bool& exact)
+{
+    const std::uint16_t* const codes = flat.codes.data();
+    const std::uint64_t* const exact_units = flat.exact.data();
+    const unsigned char* const end = in + length;
+    std::uint64_t inexact = 0;
+    std::size_t at = 0;
+    while (in != end) {
+        const unsigned lead = in[0];
+        unsigned unit;
+        if (lead < 0x80) {
+            if (flat.ascii_unchanged && end - in >= 8 && room - at >= 8) {
+                const std::uint64_t word = load_word(in);
+                // No high bit, and no zero byte: each byte plus 7F carries
+                // into its own high bit.
+                if ((word & high_bits) == 0 && ((word + ~high_bits) & high_bits) == high_bits) {
+                    std::memcpy(out + at, in, 8);
+                    in += 8;
+                    at += 8;
+                    continue;
+                }
+            }
+            if (lead == 0)
+                return false;
+            unit = lead;
+            in += 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            // in[1] a continuation byte is no NUL, so in[2] is in the text
+            // or its NUL.
+            const unsigned second = in[1];
+            if (!in_range(second, second_byte_low[lead & 0x0F], second_byte_high[lead & 0x0F]) ||
+                !is_continuation(in[2]))
+                return false;
+            unit = ((lead & 0x0Fu) << 12) | ((second & 0x3Fu) << 6) | (in[2] & 0x3Fu);
+            in += 3;
+        } else if (lead >= 0xC2 && lead <= 0xDF && is_continuation(in[1])) {
+            unit = ((lead & 0x1Fu) << 6) | (in[1] & 0x3Fu);
+            in += 2;
+        } else {
+            return false;
+        }
+        if (room - at < 2)
+            return false;
+        inexact |= inexact_bit(unit, exact_units);
+        const unsigned code = codes[unit];
+        const bool pair = code > 0xFF;
+        out[at] = static_cast<unsigned char>(pair ? code >> 8 : code);
+        out[at + 1] = static_cast<unsigned char>(code);
+        at += pair ? 2 : 1;
+    }
+    if (at >= room)
+        return false;  // no room for the NUL
+    written = at;
+    exact = inexact == 0;
+    return true;
+}
+
 // The rare text that the one pass gives up on, through the two calls.
 int portable_code_page_to_utf8_in_two_steps(unsigned code_page, const char* text, char* utf8, int capacity)
 {
@@ -772,6 +848,14 @@ DecodedText portable_decode_text_of_length(
         reinterpret_cast<const char*>(text), reinterpret_cast<char*>(utf8), static_cast<int>(3 * length + 1));
     return {converted.result > 1 ? static_cast<std::size_t>(converted.result - 1) : 0,
         converted.exact && converted.text_length == length};
+}
+
+bool portable_encode_text_of_length(unsigned code_page, const unsigned char* utf8, std::size_t length,
+    unsigned char* text, std::size_t room, std::size_t& written, bool& exact)
+{
+    const CodePageTable* table = double_byte_table(code_page);
+    return table != nullptr &&
+        encode_known_length(flat_encoding_of(*table), utf8, length, text, room, written, exact);
 }
 
 CheckedConversion portable_utf8_to_code_page_checked(

@@ -3,7 +3,8 @@
 // the two calls through UTF-16 give (the same result and the same bytes in
 // the whole buffer) and write nothing past its capacity. A text of known
 // length decoded as the dump tool decodes it gives what code_page_to_utf8
-// gives, and the same exactness as the checked conversion.
+// gives, and the same exactness as the checked conversion; so does a UTF-8
+// text of known length encoded the pack tool's quick way, where it is taken.
 //
 // Input: byte 0 picks the code page (bit 0) and the direction (bit 1);
 // bytes 1 and 2 give the capacity, 0 to 1023, low byte first; the rest is
@@ -68,6 +69,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(decoded.size),
             reinterpret_cast<const unsigned char*>(whole.data())));
         require(decoded.exact == (checked.exact && checked.text_length == length));
+    }
+    if (!to_utf8 && length > 0 && capacity > 0) {
+        // The quick way of the pack tool, where it is taken, writes what
+        // the checked conversion writes.
+        std::vector<char> whole(static_cast<std::size_t>(capacity));
+        const bitext::CheckedConversion checked =
+            bitext::utf8_to_code_page_checked(code_page, terminated, whole.data(), capacity);
+        std::vector<unsigned char> room(static_cast<std::size_t>(capacity));
+        std::size_t written = 0;
+        bool exact = false;
+        if (bitext::encode_text_of_length(code_page, reinterpret_cast<const unsigned char*>(terminated),
+                length, room.data(), room.size(), written, exact)) {
+            require(checked.result == static_cast<int>(written + 1));
+            require(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(written),
+                reinterpret_cast<const unsigned char*>(whole.data())));
+            require(exact == (checked.exact && checked.text_length == length));
+        } else {
+            require(checked.result == 0 || !checked.exact);
+        }
     }
     return 0;
 }
