@@ -162,7 +162,7 @@ bool line_packs_back(const RecordLayout& layout, ByteView record, const DumpedLi
     alone.console = false;
     alone.previous = text::line_feed;
     alone.error = 0;
-    alone.line_end = static_cast<std::size_t>(-1);
+    alone.indexed = false;
     std::memcpy(alone.buffer, line.text, line.size);
     unsigned char packed[max_record_size] = {};
     if (!skip_to_separator(alone))

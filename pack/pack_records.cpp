@@ -91,11 +91,10 @@ bool plain_column_length(const LineReader& line, std::size_t& length)
     const ByteInput& input = line.input;
     if (input.position >= line.plain_end)
         return false;
-    const unsigned char* const from = input.buffer + input.position;
-    const void* separator = std::memchr(from, text::separator, line.plain_end - input.position);
-    if (separator == nullptr)
+    const std::size_t separator = next_separator(line.input, line.plain_end);
+    if (separator == line.plain_end)
         return false;
-    length = static_cast<std::size_t>(static_cast<const unsigned char*>(separator) - from);
+    length = separator - input.position;
     return true;
 }
 
@@ -361,15 +360,12 @@ bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& pa
             return false;
         }
         const unsigned char* const from = input.buffer + input.position;
-        const std::size_t available = input.end - input.position;
-        const void* found = std::memchr(from, text::separator, available);
-        const std::size_t passed_over = found != nullptr
-            ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from)
-            : available;
+        const std::size_t separator = next_separator(input, input.end);
+        const std::size_t passed_over = separator - input.position;
         for (std::size_t k = 0; k < passed_over; ++k)
             pass_over_byte(input, state, passed, from[k]);
-        input.position += passed_over;
-        if (found != nullptr) {
+        input.position = separator;
+        if (separator != input.end) {
             end_byte_order_mark(input, state, passed);
             ++input.position;
             return true;
