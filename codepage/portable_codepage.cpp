@@ -728,13 +728,6 @@ Pass encode_utf8_to_code_page(
     }
 }
 
-// The range of the second byte of a three-byte sequence, by the low half
-// of its first byte (E0 to EF): no overlong form, no surrogate.
-constexpr unsigned char second_byte_low[16] = {
-    0xA0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
-constexpr unsigned char second_byte_high[16] = {
-    0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0x9F, 0xBF, 0xBF};
-
 // A UTF-8 text of known length, the quick way: runs of eight ASCII bytes
 // (each its own code) copied at once; every other character decoded by its
 // length, Hangul from U+D000 (lead byte ED) included, looked up, and its
@@ -768,14 +761,14 @@ bool encode_known_length(const FlatEncoding& flat, const unsigned char* in, std:
                 return false;
             unit = lead;
             in += 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            // in[1] a continuation byte is no NUL, so in[2] is in the text
-            // or its NUL.
+        } else if ((lead & 0xF0) == 0xE0 && end - in >= 3) {
+            // Well formed when both bytes after the lead are continuation
+            // bytes and the unit is neither overlong nor a surrogate.
             const unsigned second = in[1];
-            if (!in_range(second, second_byte_low[lead & 0x0F], second_byte_high[lead & 0x0F]) ||
-                !is_continuation(in[2]))
+            const unsigned third = in[2];
+            unit = ((lead & 0x0Fu) << 12) | ((second & 0x3Fu) << 6) | (third & 0x3Fu);
+            if ((((second ^ 0x80u) | (third ^ 0x80u)) & 0xC0u) != 0 || unit < 0x800 || unit - 0xD800 < 0x800)
                 return false;
-            unit = ((lead & 0x0Fu) << 12) | ((second & 0x3Fu) << 6) | (in[2] & 0x3Fu);
             in += 3;
         } else if (lead >= 0xC2 && lead <= 0xDF && is_continuation(in[1])) {
             unit = ((lead & 0x1Fu) << 6) | (in[1] & 0x3Fu);

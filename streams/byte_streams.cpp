@@ -178,7 +178,7 @@ std::size_t next_line_end(ByteInput& input)
     return next_set_bit(input.line_end_bits, input.position, input.end);
 }
 
-std::size_t next_separator(ByteInput& input, std::size_t limit)
+std::size_t find_next_separator(ByteInput& input, std::size_t limit)
 {
     if (!input.indexed)
         index_buffer(input);

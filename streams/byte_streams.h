@@ -5,6 +5,7 @@
 #ifndef BITEXT_STREAMS_BYTE_STREAMS_H
 #define BITEXT_STREAMS_BYTE_STREAMS_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -89,7 +90,21 @@ std::size_t next_line_end(ByteInput& input);
 
 // The index in the buffer of the first separator among the unread bytes
 // before `limit` (at most `end`), or `limit` if there is none.
-std::size_t next_separator(ByteInput& input, std::size_t limit);
+std::size_t find_next_separator(ByteInput& input, std::size_t limit);
+
+inline std::size_t next_separator(ByteInput& input, std::size_t limit)
+{
+    // Mostly in the word of the read position: columns are short.
+    if (input.indexed && input.position < limit) {
+        const std::size_t word = input.position / 64;
+        const std::uint64_t found = input.separator_bits[word] & (~std::uint64_t{0} << (input.position % 64));
+        if (found != 0) {
+            const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(found));
+            return at < limit ? at : limit;
+        }
+    }
+    return find_next_separator(input, limit);
+}
 
 // The number, from 1, of the line being read, every LF ending one.
 inline std::size_t current_line(const ByteInput& input)
