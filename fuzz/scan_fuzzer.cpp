@@ -26,8 +26,8 @@ void require(bool holds)
 
 // The same results from `kernels` as from the scalar implementation on
 // [begin, end).
-void require_same(const bitext::scan::ScanKernels& kernels, const unsigned char* begin, const unsigned char* end,
-    unsigned char first, unsigned char second)
+void require_same(const bitext::scan::ScanKernels& kernels, const unsigned char* begin,
+    const unsigned char* end, unsigned char first, unsigned char second)
 {
     const bitext::scan::ScanKernels& scalar = bitext::scan::scalar_kernels;
     require(kernels.find_byte(begin, end, first) == scalar.find_byte(begin, end, first));
