@@ -25,7 +25,7 @@ python3 "$root/fuzz/make_seed_corpora.py" --examples "$root/examples" --tools "$
 mkdir -p "$build/crashes"
 
 failed=""
-for name in dump pack to_wide to_multi whole_text round_trip; do
+for name in dump pack to_wide to_multi whole_text round_trip scan; do
     target="$build/fuzz/${name}_fuzzer"
     corpus="$build/corpus/$name"
     log="$build/fuzz-$name.log"

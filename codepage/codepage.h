@@ -67,6 +67,36 @@ struct CheckedConversion {
 CheckedConversion code_page_to_utf8_checked(unsigned code_page, const char* text, char* utf8, int capacity);
 CheckedConversion utf8_to_code_page_checked(unsigned code_page, const char* utf8, char* text, int capacity);
 
+// The conversion of a text whose length is known, as the dump tool makes
+// it of a record's field: the `length` bytes at `text` (at least one, none
+// of them a NUL, and a NUL after them) in code page 932 or 949, to UTF-8
+// at `utf8`, which has room for field_decoding_room(length) bytes. It
+// writes what code_page_to_utf8_checked writes, without the NUL, and may
+// write anything into the room after that; `exact` is that function's.
+struct DecodedText {
+    std::size_t size;  // the UTF-8 bytes, without a NUL
+    bool exact;
+};
+
+constexpr std::size_t field_decoding_room(std::size_t length)
+{
+    return 3 * length + 8;
+}
+
+DecodedText decode_text_of_length(
+    unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8);
+
+// The other way, as the pack tool makes it of a column: the `length` bytes
+// of UTF-8 at `utf8` (a NUL after them) into code page 932 or 949 at
+// `text`, which has room for `room` bytes. True when it could be done the
+// quick way: the text holds no NUL and only one-, two- and three-byte
+// characters, and its conversion fits the room. `text` then holds, in its
+// first `written` bytes, what utf8_to_code_page writes before the NUL, and
+// `exact` is what utf8_to_code_page_checked tells. False leaves the room
+// holding anything, for the caller to convert the general way.
+bool encode_text_of_length(unsigned code_page, const unsigned char* utf8, std::size_t length,
+    unsigned char* text, std::size_t room, std::size_t& written, bool& exact);
+
 }  // namespace bitext
 
 #endif

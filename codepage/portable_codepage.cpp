@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -385,6 +386,7 @@ namespace {
 struct FlatEncoding {
     std::vector<std::uint16_t> codes;
     std::vector<std::uint64_t> exact;  // bit (unit & 63) of word (unit >> 6)
+    bool ascii_unchanged;              // every unit 01-7F has its own byte as its exact code
 };
 
 // Bit 0 set when the unit is not exact.
@@ -406,7 +408,7 @@ bool code_decodes_to(const CodePageTable& table, unsigned code, unsigned unit)
 
 FlatEncoding make_flat_encoding(const CodePageTable& table)
 {
-    FlatEncoding flat{std::vector<std::uint16_t>(0x10000), std::vector<std::uint64_t>(0x10000 / 64)};
+    FlatEncoding flat{std::vector<std::uint16_t>(0x10000), std::vector<std::uint64_t>(0x10000 / 64), false};
     for (unsigned unit = 0; unit < 0x10000; ++unit) {
         const std::uint16_t code = span_lookup(
             table.wide_spans[unit >> 8], table.wide_pool, unit & 0xFF, std::uint16_t{table.byte_default});
@@ -414,6 +416,10 @@ FlatEncoding make_flat_encoding(const CodePageTable& table)
         if (code_decodes_to(table, code, unit))
             flat.exact[unit >> 6] |= std::uint64_t{1} << (unit & 63);
     }
+    flat.ascii_unchanged = true;
+    for (unsigned unit = 1; unit < 0x80; ++unit)
+        if (flat.codes[unit] != unit || inexact_bit(unit, flat.exact.data()) != 0)
+            flat.ascii_unchanged = false;
     return flat;
 }
 
@@ -458,10 +464,17 @@ constexpr int take_two_steps = -1;
 // bytes from the low byte up, their count in bits 24 and 25 (count 0 marks
 // a surrogate unit), and in its top bit whether the character is inexact:
 // its UTF-16 unit does not encode back into the same bytes.
+//
+// For a text whose length is known, each byte also has a step: the index
+// of its form, to which a lead byte adds the byte after it (`steps`), and
+// a lead byte's row holds in its entry 0 the default, for a lead byte
+// before the NUL.
 struct FlatDecoding {
     std::uint8_t lead_row[256];  // 0 for a byte that is no lead byte
     std::uint32_t default_form;  // a lead byte before the NUL
     std::vector<std::uint32_t> forms;
+    std::uint32_t steps[256];  // the form's index in bits 0-15; 0xFF in bits 16-23 for a lead byte
+    bool ascii_unchanged;      // every byte 01-7F decodes, exactly, to itself
 };
 
 constexpr std::uint32_t inexact_form = 1u << 31;
@@ -499,10 +512,19 @@ FlatDecoding make_flat_decoding(const CodePageTable& table)
     for (unsigned lead = 0; lead < 256; ++lead) {
         if (table.lead_span[lead] == 0)
             continue;
+        flat.steps[lead] = rows * 256 | 0xFFu << 16;
         flat.lead_row[lead] = static_cast<std::uint8_t>(rows++);
-        for (unsigned trail = 0; trail < 256; ++trail)
+        flat.forms.push_back(flat.default_form);
+        for (unsigned trail = 1; trail < 256; ++trail)
             flat.forms.push_back(
                 checked_utf8_form(decode_pair(table, lead, trail), lead << 8 | trail, codes));
+    }
+    flat.ascii_unchanged = true;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (table.lead_span[byte] == 0)
+            flat.steps[byte] = byte;
+        if (byte >= 1 && byte < 0x80 && flat.forms[byte] != (byte | 1u << 24))
+            flat.ascii_unchanged = false;
     }
     return flat;
 }
@@ -564,6 +586,64 @@ Pass decode_code_page_to_utf8(
             return {static_cast<int>(written), (seen & inexact_form) == 0,
                 static_cast<std::size_t>(in - text - 1)};
     }
+}
+
+// Eight bytes as one word, in the machine's order.
+std::uint64_t load_word(const unsigned char* bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+constexpr std::uint64_t high_bits = 0x8080808080808080u;
+
+// A text of known length, with room for three bytes after every character:
+// runs of eight ASCII bytes are copied as they are; every other character
+// is one look-up of its step and one of its form, whose four bytes are
+// stored whatever its length, so that no branch waits on the length. (The
+// branch on a lead byte stays: were the next character's place computed,
+// each character would wait for the look-ups of the one before.)
+// False for a text with a surrogate unit, left to the general way.
+bool decode_known_length(const FlatDecoding& flat, const unsigned char* in, std::size_t length,
+    unsigned char* out, DecodedText& decoded)
+{
+    const std::uint32_t* const forms = flat.forms.data();
+    const unsigned char* const end = in + length;
+    unsigned char* const start = out;
+    std::uint32_t seen = 0;
+    while (in < end) {
+        const std::uint32_t step = flat.steps[in[0]];
+        std::uint32_t form;
+        if ((step >> 16) != 0) {
+            // in[1] is at most the NUL after the text; before it, the lead
+            // byte gives the default and `in` passes the end by one.
+            form = forms[(step & 0xFFFF) + in[1]];
+            in += 2;
+        } else {
+            if (step < 0x80 && flat.ascii_unchanged && end - in >= 8) {
+                const std::uint64_t word = load_word(in);
+                if ((word & high_bits) == 0) {
+                    std::memcpy(out, in, 8);
+                    in += 8;
+                    out += 8;
+                    continue;
+                }
+            }
+            form = forms[step];
+            in += 1;
+        }
+        seen |= form;
+        const std::uint32_t count = (form & form_count_mask) >> 24;
+        if (count == 0)
+            return false;
+        const unsigned char bytes[4] = {static_cast<unsigned char>(form),
+            static_cast<unsigned char>(form >> 8), static_cast<unsigned char>(form >> 16), 0};
+        std::memcpy(out, bytes, 4);
+        out += count;
+    }
+    decoded = {static_cast<std::size_t>(out - start), (seen & inexact_form) == 0};
+    return true;
 }
 
 // A UTF-8 character of one, two or three bytes, well formed, as one unit;
@@ -648,6 +728,70 @@ Pass encode_utf8_to_code_page(
     }
 }
 
+// A UTF-8 text of known length, the quick way: runs of eight ASCII bytes
+// (each its own code) copied at once; every other character decoded by its
+// length, Hangul from U+D000 (lead byte ED) included, looked up, and its
+// code stored as two bytes whatever its length. False as soon as anything
+// else comes: a NUL, a four-byte or ill-formed sequence, or a code that
+// would not fit.
+bool encode_known_length(const FlatEncoding& flat, const unsigned char* in, std::size_t length,
+    unsigned char* out, std::size_t room, std::size_t& written, bool& exact)
+{
+    const std::uint16_t* const codes = flat.codes.data();
+    const std::uint64_t* const exact_units = flat.exact.data();
+    const unsigned char* const end = in + length;
+    std::uint64_t inexact = 0;
+    std::size_t at = 0;
+    while (in != end) {
+        const unsigned lead = in[0];
+        unsigned unit;
+        if (lead < 0x80) {
+            if (flat.ascii_unchanged && end - in >= 8 && room - at >= 8) {
+                const std::uint64_t word = load_word(in);
+                // No high bit, and no zero byte: each byte plus 7F carries
+                // into its own high bit.
+                if ((word & high_bits) == 0 && ((word + ~high_bits) & high_bits) == high_bits) {
+                    std::memcpy(out + at, in, 8);
+                    in += 8;
+                    at += 8;
+                    continue;
+                }
+            }
+            if (lead == 0)
+                return false;
+            unit = lead;
+            in += 1;
+        } else if ((lead & 0xF0) == 0xE0 && end - in >= 3) {
+            // Well formed when both bytes after the lead are continuation
+            // bytes and the unit is neither overlong nor a surrogate.
+            const unsigned second = in[1];
+            const unsigned third = in[2];
+            unit = ((lead & 0x0Fu) << 12) | ((second & 0x3Fu) << 6) | (third & 0x3Fu);
+            if ((((second ^ 0x80u) | (third ^ 0x80u)) & 0xC0u) != 0 || unit < 0x800 || unit - 0xD800 < 0x800)
+                return false;
+            in += 3;
+        } else if (lead >= 0xC2 && lead <= 0xDF && is_continuation(in[1])) {
+            unit = ((lead & 0x1Fu) << 6) | (in[1] & 0x3Fu);
+            in += 2;
+        } else {
+            return false;
+        }
+        if (room - at < 2)
+            return false;
+        inexact |= inexact_bit(unit, exact_units);
+        const unsigned code = codes[unit];
+        const bool pair = code > 0xFF;
+        out[at] = static_cast<unsigned char>(pair ? code >> 8 : code);
+        out[at + 1] = static_cast<unsigned char>(code);
+        at += pair ? 2 : 1;
+    }
+    if (at >= room)
+        return false;  // no room for the NUL
+    written = at;
+    exact = inexact == 0;
+    return true;
+}
+
 // The rare text that the one pass gives up on, through the two calls.
 int portable_code_page_to_utf8_in_two_steps(unsigned code_page, const char* text, char* utf8, int capacity)
 {
@@ -684,6 +828,27 @@ CheckedConversion portable_code_page_to_utf8_checked(
         return {pass.result, pass.exact, pass.text_length};
     return check_by_converting_back(
         portable_code_page_to_utf8_in_two_steps, portable_utf8_to_code_page, code_page, text, utf8, capacity);
+}
+
+DecodedText portable_decode_text_of_length(
+    unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8)
+{
+    const CodePageTable* table = double_byte_table(code_page);
+    DecodedText decoded{0, false};
+    if (table != nullptr && decode_known_length(flat_decoding_of(*table), text, length, utf8, decoded))
+        return decoded;
+    const CheckedConversion converted = portable_code_page_to_utf8_checked(code_page,
+        reinterpret_cast<const char*>(text), reinterpret_cast<char*>(utf8), static_cast<int>(3 * length + 1));
+    return {converted.result > 1 ? static_cast<std::size_t>(converted.result - 1) : 0,
+        converted.exact && converted.text_length == length};
+}
+
+bool portable_encode_text_of_length(unsigned code_page, const unsigned char* utf8, std::size_t length,
+    unsigned char* text, std::size_t room, std::size_t& written, bool& exact)
+{
+    const CodePageTable* table = double_byte_table(code_page);
+    return table != nullptr &&
+        encode_known_length(flat_encoding_of(*table), utf8, length, text, room, written, exact);
 }
 
 CheckedConversion portable_utf8_to_code_page_checked(

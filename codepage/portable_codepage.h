@@ -21,6 +21,10 @@ CheckedConversion portable_code_page_to_utf8_checked(
     unsigned code_page, const char* text, char* utf8, int capacity);
 CheckedConversion portable_utf8_to_code_page_checked(
     unsigned code_page, const char* utf8, char* text, int capacity);
+DecodedText portable_decode_text_of_length(
+    unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8);
+bool portable_encode_text_of_length(unsigned code_page, const unsigned char* utf8, std::size_t length,
+    unsigned char* text, std::size_t room, std::size_t& written, bool& exact);
 
 }  // namespace bitext
 

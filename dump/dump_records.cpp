@@ -1,10 +1,13 @@
 #include "dump/dump_records.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "codepage/codepage.h"
 #include "dump/dump_report.h"
 #include "pack/pack_records.h"
+#include "scan/byte_scan.h"
 
 namespace bitext {
 
@@ -17,37 +20,72 @@ std::size_t decode_to_utf8(const unsigned char* text, unsigned code_page, unsign
 
 namespace {
 
-bool all_zero(const unsigned char* bytes, std::size_t count)
+// Bit i % 64 of word i / 64 of a record's index stands for byte i; the
+// word after the last is clear, so that any field's bits are two words'.
+constexpr std::size_t record_index_words = scan::index_words(max_record_size) + 1;
+using RecordIndex = std::uint64_t[record_index_words];
+
+// The bits of `width` (below 64) bytes from `offset`, the first lowest.
+// The bits of a field of `width` bytes that are all zero.
+constexpr std::uint64_t field_zeros_all(std::size_t width)
 {
-    static const unsigned char zeros[max_record_size] = {};
-    return std::memcmp(bytes, zeros, count) == 0;
+    return (std::uint64_t{1} << width) - 1;
 }
 
-// Whether a field, whose text has `length` bytes, holds only zero bytes
-// after the text's NUL; a text that fills the field has none.
-bool zero_after_text(const unsigned char* field, std::size_t width, std::size_t length)
+std::uint64_t field_bits(const RecordIndex bits, std::size_t offset, std::size_t width)
 {
-    return length >= width || all_zero(field + length + 1, width - length - 1);
+    const std::size_t word = offset / 64;
+    const std::size_t shift = offset % 64;
+    // Shifted in two steps, so that a shift of 0 moves the next word out.
+    const std::uint64_t joined = bits[word] >> shift | (bits[word + 1] << 1) << (63 - shift);
+    return joined & field_zeros_all(width);
+}
+
+// The first set bit at or after `from`, or `limit` when there is none
+// before it.
+std::size_t first_set_bit(const RecordIndex bits, std::size_t from, std::size_t limit)
+{
+    for (std::size_t word = from / 64; word * 64 < limit; ++word) {
+        const std::uint64_t found =
+            word == from / 64 ? bits[word] & (~std::uint64_t{0} << (from % 64)) : bits[word];
+        if (found != 0) {
+            const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(found));
+            return at < limit ? at : limit;
+        }
+    }
+    return limit;
 }
 
 }  // namespace
 
 DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& output)
 {
-    // The record with a NUL behind it: from any field's offset, the text
-    // then runs to where field_text ends it.
-    unsigned char terminated[max_record_size + 1];
     const std::size_t size = record.size() < layout.record_size ? record.size() : layout.record_size;
-    std::memcpy(terminated, record.data(), size);
-    terminated[size] = 0;
+    const unsigned char* const bytes = record.data();
+    // One pass over the record finds its NULs, and its separators and LFs:
+    // every text's length and the zero bytes after it come from the first,
+    // and a record with none of the second holds no separator and gives a
+    // line with no LF to turn into CR LF.
+    RecordIndex zeros{};
+    RecordIndex marks{};
+    if (size > 0) {
+        scan::index_either(bytes, bytes + size, 0, 0, zeros);
+        scan::index_either(bytes, bytes + size, text::separator, text::line_feed, marks);
+    }
+    marks[0] &= ~std::uint64_t{1};  // the flag byte is no value
+    const bool marked = (marks[0] | marks[1] | marks[2]) != 0;
+    static_assert(record_index_words == 4, "a record's bytes take three words");
 
     // A record surely packs back when its flag is 0 or 1, no byte of it is
     // a separator, every text ends with a NUL inside its field followed by
     // zero bytes only (or fills a raw field), and every language text
     // converts back into the same bytes. Anything else is tried.
-    bool surely_exact = size == layout.record_size && terminated[0] <= 1 &&
-        std::memchr(terminated + 1, text::separator, size - 1) == nullptr;
+    bool surely_exact = size == layout.record_size && bytes[0] <= 1 &&
+        (!marked || std::memchr(bytes + 1, text::separator, size - 1) == nullptr);
 
+    // A text's decoding may use more room than its result, and never more
+    // than the line's room holds after the text's start.
+    static_assert(max_line_bytes + field_decoding_room(max_record_size) <= 2 * max_line_bytes);
     unsigned char* const line = output_room(output, 2 * max_line_bytes);
     unsigned char* end = line;
     *end++ = text::separator;
@@ -56,30 +94,60 @@ DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& 
     for (const FieldSpec& field : layout.fields) {
         if (field.kind == FieldKind::flag_byte)
             continue;
-        if (field.kind == FieldKind::code_page_text) {
-            if (field.offset < size && terminated[field.offset] != 0) {
-                const CheckedConversion decoded = code_page_to_utf8_checked(field.code_page,
-                    reinterpret_cast<const char*>(terminated + field.offset), reinterpret_cast<char*>(end),
-                    static_cast<int>(max_decoded_bytes));
-                end += decoded.result > 1 ? static_cast<std::size_t>(decoded.result - 1) : 0;
-                surely_exact = surely_exact && decoded.exact && decoded.text_length < field.width &&
-                    zero_after_text(terminated + field.offset, field.width, decoded.text_length);
-            } else {
-                surely_exact = surely_exact && zero_after_text(terminated + field.offset, field.width, 0);
-            }
+        // The text runs from the field's offset to the first NUL, or to
+        // the end of the record. A field that holds its NUL must hold only
+        // zero bytes from there; a raw text may run on into the next field,
+        // a language text must end inside its own.
+        const std::uint64_t field_zeros = field_bits(zeros, field.offset, field.width);
+        std::size_t nul;
+        if (field_zeros != 0) {
+            const auto length_in_field = static_cast<std::size_t>(std::countr_zero(field_zeros));
+            nul = field.offset + length_in_field;
+            surely_exact = surely_exact &&
+                field_zeros >> length_in_field == field_zeros_all(field.width) >> length_in_field;
         } else {
-            const ByteView bytes = field_text(layout, record, field);
-            if (!bytes.empty())
-                std::memcpy(end, bytes.data(), bytes.size());
-            end += bytes.size();
-            surely_exact =
-                surely_exact && zero_after_text(terminated + field.offset, field.width, bytes.size());
+            nul = first_set_bit(zeros, field.offset + field.width, size);
+            surely_exact = surely_exact && field.kind == FieldKind::raw_text;
+        }
+        const std::size_t from = field.offset < size ? field.offset : size;
+        const std::size_t length = nul - from;
+        if (field.kind == FieldKind::code_page_text) {
+            if (length == 0) {
+                *end++ = text::separator;
+                continue;
+            }
+            // Converted where it lies when its NUL is in the record; a
+            // text that runs to the record's end gets a NUL behind it.
+            unsigned char terminated[max_record_size + 1];
+            const unsigned char* text = bytes + from;
+            if (nul == size) {
+                std::memcpy(terminated, text, length);
+                terminated[length] = 0;
+                text = terminated;
+            }
+            const DecodedText decoded = decode_text_of_length(field.code_page, text, length, end);
+            end += decoded.size;
+            surely_exact = surely_exact && decoded.exact;
+        } else {
+            if (length != 0)
+                std::memcpy(end, bytes + from, length);
+            end += length;
         }
         *end++ = text::separator;
     }
     *end++ = text::line_feed;
     const std::size_t written = static_cast<std::size_t>(end - line);
-    const std::size_t line_feeds = commit_text(output, written);
+    // Only a byte 0x0A of the record becomes an LF of the line: no code
+    // page character decodes into one otherwise, and the line's own LF is
+    // its last byte.
+    std::size_t line_feeds = 1;
+    if (marked) {
+        line_feeds = commit_text(output, written);
+    } else {
+        line[written - 1] = text::carriage_return;
+        line[written] = text::line_feed;
+        commit_bytes(output, written + 1);
+    }
     return {line, written + line_feeds, line_feeds, surely_exact};
 }
 
@@ -94,7 +162,7 @@ bool line_packs_back(const RecordLayout& layout, ByteView record, const DumpedLi
     alone.console = false;
     alone.previous = text::line_feed;
     alone.error = 0;
-    alone.line_end = static_cast<std::size_t>(-1);
+    alone.indexed = false;
     std::memcpy(alone.buffer, line.text, line.size);
     unsigned char packed[max_record_size] = {};
     if (!skip_to_separator(alone))

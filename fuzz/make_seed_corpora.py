@@ -56,7 +56,7 @@ def main():
     parser.add_argument("--output", required=True, type=pathlib.Path)
     arguments = parser.parse_args()
 
-    seeds = {name: [] for name in ("dump", "pack", "to_wide", "to_multi", "whole_text", "round_trip")}
+    seeds = {name: [] for name in ("dump", "pack", "to_wide", "to_multi", "whole_text", "round_trip", "scan")}
     texts = {}
     for size, layout in ((110, LAYOUT_110), (170, LAYOUT_170)):
         table = (arguments.examples / f"sample{size}.bin").read_bytes()
@@ -105,6 +105,7 @@ def main():
             bytes([layout]) + b"|",
         ]
         seeds["round_trip"] += [bytes([layout]) + bytes(range(256)), bytes([layout]) + b"\xff" * 200]
+        seeds["scan"] += [b"|\n" + dumped[:300], b"\0|" + table[:300]]
     seeds["to_wide"] += [
         conversion_seed(CP932, 0, 1, b"\x81"),
         conversion_seed(CP932, TERMINATED, 3, b"a\x81\0b"),
@@ -118,6 +119,7 @@ def main():
         whole_text_seed(FROM_UTF8, 3, b"\xf0\x9f\x98\x80\xed\xa0\x80\xe3\x81\xc0\xaf"),
         whole_text_seed(FROM_UTF8 | 1, 50, "똠햏뷁쌰".encode() + b"\xe3"),
     ]
+    seeds["scan"] += [b"\r\n" + bytes(range(256)), b"\0\0" + b"\0" * 100 + b"\x80", b"aa" + b"a" * 130]
     seeds["to_multi"] += [
         conversion_seed(CP932, 0, 1, utf16("見本") + b"\x00\xd8a\x00"),
         conversion_seed(CP949, 0, 3, utf16("견본\ufffd")),

@@ -1,11 +1,15 @@
 // code_page_to_utf8 and utf8_to_code_page, the whole-text conversions the
 // tools make, for 932 and 949 at arbitrary capacities: each must give what
 // the two calls through UTF-16 give (the same result and the same bytes in
-// the whole buffer) and write nothing past its capacity.
+// the whole buffer) and write nothing past its capacity. A text of known
+// length decoded as the dump tool decodes it gives what code_page_to_utf8
+// gives, and the same exactness as the checked conversion; so does a UTF-8
+// text of known length encoded the pack tool's quick way, where it is taken.
 //
 // Input: byte 0 picks the code page (bit 0) and the direction (bit 1);
 // bytes 1 and 2 give the capacity, 0 to 1023, low byte first; the rest is
 // the text, up to its first NUL.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,5 +57,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = static_cast<std::size_t>(capacity); k < one_pass.size(); ++k)
         require(one_pass[k] == unwritten);
     require(result == 0 || one_pass[static_cast<std::size_t>(result) - 1] == 0);  // ends in its NUL
+    const std::size_t length = std::char_traits<char>::length(terminated);
+    if (to_utf8 && length > 0) {
+        std::vector<char> whole(3 * length + 1);
+        const bitext::CheckedConversion checked = bitext::code_page_to_utf8_checked(
+            code_page, terminated, whole.data(), static_cast<int>(whole.size()));
+        std::vector<unsigned char> room(bitext::field_decoding_room(length));
+        const bitext::DecodedText decoded = bitext::decode_text_of_length(
+            code_page, reinterpret_cast<const unsigned char*>(terminated), length, room.data());
+        require(checked.result >= 1 && decoded.size == static_cast<std::size_t>(checked.result - 1));
+        require(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(decoded.size),
+            reinterpret_cast<const unsigned char*>(whole.data())));
+        require(decoded.exact == (checked.exact && checked.text_length == length));
+    }
+    if (!to_utf8 && length > 0 && capacity > 0) {
+        // The quick way of the pack tool, where it is taken, writes what
+        // the checked conversion writes.
+        std::vector<char> whole(static_cast<std::size_t>(capacity));
+        const bitext::CheckedConversion checked =
+            bitext::utf8_to_code_page_checked(code_page, terminated, whole.data(), capacity);
+        std::vector<unsigned char> room(static_cast<std::size_t>(capacity));
+        std::size_t written = 0;
+        bool exact = false;
+        if (bitext::encode_text_of_length(code_page, reinterpret_cast<const unsigned char*>(terminated),
+                length, room.data(), room.size(), written, exact)) {
+            require(checked.result == static_cast<int>(written + 1));
+            require(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(written),
+                reinterpret_cast<const unsigned char*>(whole.data())));
+            require(exact == (checked.exact && checked.text_length == length));
+        } else {
+            require(checked.result == 0 || !checked.exact);
+        }
+    }
     return 0;
 }

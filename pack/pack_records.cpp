@@ -33,12 +33,20 @@ ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, st
     }
 }
 
-CheckedConversion encode_into_field(
-    const unsigned char* utf8, unsigned char* field, std::size_t width, unsigned code_page)
+CheckedConversion encode_into_field(const unsigned char* utf8, std::size_t length, unsigned char* field,
+    std::size_t width, unsigned code_page)
 {
-    std::memset(field, 0, width);
-    if (utf8[0] == 0 || width < 2)
+    if (utf8[0] == 0 || width < 2) {
+        std::memset(field, 0, width);
         return {1, utf8[0] == 0, 0};
+    }
+    std::size_t written = 0;
+    bool exact = false;
+    if (encode_text_of_length(code_page, utf8, length, field, width, written, exact)) {
+        std::memset(field + written, 0, width - written);
+        return {static_cast<int>(written + 1), exact, length};
+    }
+    std::memset(field, 0, width);
     // The text and its NUL fit the field exactly when the text has at most
     // width - 1 bytes.
     const CheckedConversion converted = utf8_to_code_page_checked(code_page,
@@ -83,11 +91,10 @@ bool plain_column_length(const LineReader& line, std::size_t& length)
     const ByteInput& input = line.input;
     if (input.position >= line.plain_end)
         return false;
-    const unsigned char* const from = input.buffer + input.position;
-    const void* separator = std::memchr(from, text::separator, line.plain_end - input.position);
-    if (separator == nullptr)
+    const std::size_t separator = next_separator(line.input, line.plain_end);
+    if (separator == line.plain_end)
         return false;
-    length = static_cast<std::size_t>(static_cast<const unsigned char*>(separator) - from);
+    length = separator - input.position;
     return true;
 }
 
@@ -168,8 +175,8 @@ bool encode_column_in_place(LineReader& line, const FieldSpec& field, unsigned c
         from + (length < text::language_column_keep ? length : text::language_column_keep);
     const unsigned char kept_byte = *end;
     *end = 0;
-    const CheckedConversion converted =
-        encode_into_field(from, record + field.offset, field.width, field.code_page);
+    const CheckedConversion converted = encode_into_field(
+        from, static_cast<std::size_t>(end - from), record + field.offset, field.width, field.code_page);
     *end = kept_byte;
     check_language_column(line, field, {current_line(input)}, converted, from, length, length, 0);
     input.position += length + 1;
@@ -241,7 +248,7 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
             column = read_column(line, utf8, text::language_column_keep, start);
             utf8[column.kept] = 0;
             const CheckedConversion converted =
-                encode_into_field(utf8, record + field.offset, field.width, field.code_page);
+                encode_into_field(utf8, column.kept, record + field.offset, field.width, field.code_page);
             if (note_input_ended(line, column, layout, field))
                 return;
             check_language_column(
@@ -353,15 +360,12 @@ bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& pa
             return false;
         }
         const unsigned char* const from = input.buffer + input.position;
-        const std::size_t available = input.end - input.position;
-        const void* found = std::memchr(from, text::separator, available);
-        const std::size_t passed_over = found != nullptr
-            ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from)
-            : available;
+        const std::size_t separator = next_separator(input, input.end);
+        const std::size_t passed_over = separator - input.position;
         for (std::size_t k = 0; k < passed_over; ++k)
             pass_over_byte(input, state, passed, from[k]);
-        input.position += passed_over;
-        if (found != nullptr) {
+        input.position = separator;
+        if (separator != input.end) {
             end_byte_order_mark(input, state, passed);
             ++input.position;
             return true;

@@ -27,13 +27,14 @@ struct ColumnRead {
 // the end of the input ends there.
 ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, std::size_t keep);
 
-// Converts a column's UTF-8 text, ended by a NUL, into a code-page field of
-// `width` bytes: the longest prefix of whole characters that fits in
-// width - 1 bytes, followed by zero bytes. The last byte is always 0. The
-// result tells whether the field holds exactly the text: it fits, and
-// converts back into the same UTF-8.
-CheckedConversion encode_into_field(
-    const unsigned char* utf8, unsigned char* field, std::size_t width, unsigned code_page);
+// Converts a column's UTF-8 text, the `length` bytes at `utf8` followed by a
+// NUL, into a code-page field of `width` bytes: the longest prefix of whole
+// characters, up to the text's first NUL, that fits in width - 1 bytes,
+// followed by zero bytes. The last byte is always 0. The result tells
+// whether the field holds exactly the text: it fits, and converts back
+// into the same UTF-8.
+CheckedConversion encode_into_field(const unsigned char* utf8, std::size_t length, unsigned char* field,
+    std::size_t width, unsigned code_page);
 
 // What a line's check has found: whether its record holds exactly what the
 // line says, and if not, the first difference, in words.

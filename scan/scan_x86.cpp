@@ -240,14 +240,22 @@ BITEXT_SSE2 std::size_t count_128(const unsigned char* begin, const unsigned cha
 }
 
 // The last word of an index, for the fewer than 64 bytes of [at, end):
-// 16-byte pieces, then the last bytes one at a time.
-BITEXT_SSE2 std::uint64_t last_index_word(const unsigned char* at, const unsigned char* end,
-    const Needles128& needles, unsigned char first, unsigned char second)
+// 16-byte pieces, then the last bytes: as the top lanes of the 16 bytes
+// that end the range where it has that many, else one at a time.
+BITEXT_SSE2 std::uint64_t last_index_word(const unsigned char* begin, const unsigned char* at,
+    const unsigned char* end, const Needles128& needles, unsigned char first, unsigned char second)
 {
     std::uint64_t word = 0;
     unsigned shift = 0;
     for (; end - at >= 16; at += 16, shift += 16)
         word |= std::uint64_t{match_mask_128<Match::either>(load_128(at), needles)} << shift;
+    if (at != end && end - begin >= 16) {
+        // The last 16 bytes of the range, which end with the bytes left:
+        // their lanes are the top ones of that mask.
+        const auto left = static_cast<unsigned>(end - at);
+        const std::uint64_t last = match_mask_128<Match::either>(load_128(end - 16), needles);
+        return word | (last >> (16 - left)) << shift;
+    }
     for (; at != end; ++at, ++shift)
         if (*at == first || *at == second)
             word |= std::uint64_t{1} << shift;
@@ -266,7 +274,7 @@ BITEXT_SSE2 void index_128(const unsigned char* begin, const unsigned char* end,
             std::uint64_t{match_mask_128<Match::either>(load_128(at + 48), needles)} << 48;
     }
     if (at != end)
-        *bits = last_index_word(at, end, needles, first, second);
+        *bits = last_index_word(begin, at, end, needles, first, second);
 }
 
 BITEXT_SSE2_KERNEL const unsigned char* sse2_find_byte(
@@ -419,7 +427,7 @@ BITEXT_AVX2 void index_256(const unsigned char* begin, const unsigned char* end,
             std::uint64_t{match_mask_256<Match::either>(load_256(at + 32), needles)} << 32;
     }
     if (at != end)
-        *bits = last_index_word(at, end, needles_128(first, second), first, second);
+        *bits = last_index_word(begin, at, end, needles_128(first, second), first, second);
 }
 
 BITEXT_AVX2_KERNEL const unsigned char* avx2_find_byte(

@@ -1,5 +1,6 @@
 #include "streams/byte_streams.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -93,7 +94,7 @@ bool refill(ByteInput& input)
     }
     input.position = 0;
     input.end = unread;
-    input.line_end = static_cast<std::size_t>(-1);
+    input.indexed = false;
     for (;;) {
         const long got = system_read(input.fd, input.buffer + input.end, sizeof input.buffer - input.end);
         if (got > 0) {
@@ -139,22 +140,49 @@ const unsigned char* next_record(ByteInput& input, std::size_t size)
     return record;
 }
 
+namespace {
+
+// Both indexes of the buffer, in one vector pass each.
+void index_buffer(ByteInput& input)
+{
+    const unsigned char* const end = input.buffer + input.end;
+    scan::index_either(input.buffer, end, text::separator, text::separator, input.separator_bits);
+    scan::index_either(input.buffer, end, text::carriage_return, text::line_feed, input.line_end_bits);
+    input.indexed = true;
+}
+
+// The first set bit at or after `from`, or `limit` if there is none before
+// it; the index's bits past its end are clear.
+std::size_t next_set_bit(const std::uint64_t* bits, std::size_t from, std::size_t limit)
+{
+    if (from >= limit)
+        return limit;
+    std::size_t word = from / 64;
+    std::uint64_t found = bits[word] & (~std::uint64_t{0} << (from % 64));
+    while (found == 0) {
+        ++word;
+        if (word * 64 >= limit)
+            return limit;
+        found = bits[word];
+    }
+    const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(found));
+    return at < limit ? at : limit;
+}
+
+}  // namespace
+
 std::size_t next_line_end(ByteInput& input)
 {
-    if (input.line_end < input.position || input.line_end > input.end) {
-        const unsigned char* const from = input.buffer + input.position;
-        const std::size_t available = input.end - input.position;
-        const void* line_feed = std::memchr(from, text::line_feed, available);
-        const std::size_t before_line_feed = line_feed != nullptr
-            ? static_cast<std::size_t>(static_cast<const unsigned char*>(line_feed) - from)
-            : available;
-        const void* carriage_return = std::memchr(from, text::carriage_return, before_line_feed);
-        input.line_end = input.position +
-            (carriage_return != nullptr
-                    ? static_cast<std::size_t>(static_cast<const unsigned char*>(carriage_return) - from)
-                    : before_line_feed);
-    }
-    return input.line_end;
+    if (!input.indexed)
+        index_buffer(input);
+    return next_set_bit(input.line_end_bits, input.position, input.end);
+}
+
+std::size_t find_next_separator(ByteInput& input, std::size_t limit)
+{
+    if (!input.indexed)
+        index_buffer(input);
+    return next_set_bit(input.separator_bits, input.position, limit < input.end ? limit : input.end);
 }
 
 bool skip_past(ByteInput& input, unsigned char byte)

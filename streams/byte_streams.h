@@ -5,9 +5,12 @@
 #ifndef BITEXT_STREAMS_BYTE_STREAMS_H
 #define BITEXT_STREAMS_BYTE_STREAMS_H
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #include "layouts/record_layout.h"
+#include "scan/byte_scan.h"
 
 namespace bitext {
 
@@ -21,13 +24,16 @@ struct ByteInput {
     bool console = false;      // typed at a Windows console, where 0x1A is the end-of-input key
     unsigned char previous = text::line_feed;  // the byte before buffer[0]; the input starts a line
     int error = 0;                             // errno of a failed read, 0 if none
-    // The first CR or LF at or after `position`, or `end` if there is none;
-    // found again when it lies behind `position`, or past `end` after a read.
-    std::size_t line_end = static_cast<std::size_t>(-1);
+    // An index of the buffer's separators, and of its CRs and LFs (bit i % 64
+    // of word i / 64 for byte i), made on first use after each read; false
+    // until then. Whoever changes the bytes otherwise sets it false.
+    bool indexed = false;
     // The LFs read so far, as text, by the readers that count them (every
     // text reader of the pack tool); one CR LF pair is one.
     std::size_t line_feeds_read = 0;
     unsigned char buffer[stream_buffer_size];
+    std::uint64_t separator_bits[scan::index_words(stream_buffer_size)];
+    std::uint64_t line_end_bits[scan::index_words(stream_buffer_size)];
 };
 
 struct ByteOutput {
@@ -81,6 +87,24 @@ inline int next_text_byte(ByteInput& input)
 // `end` if they hold none. Bytes before it are read as text just as they
 // are, and hold no line end to count.
 std::size_t next_line_end(ByteInput& input);
+
+// The index in the buffer of the first separator among the unread bytes
+// before `limit` (at most `end`), or `limit` if there is none.
+std::size_t find_next_separator(ByteInput& input, std::size_t limit);
+
+inline std::size_t next_separator(ByteInput& input, std::size_t limit)
+{
+    // Mostly in the word of the read position: columns are short.
+    if (input.indexed && input.position < limit) {
+        const std::size_t word = input.position / 64;
+        const std::uint64_t found = input.separator_bits[word] & (~std::uint64_t{0} << (input.position % 64));
+        if (found != 0) {
+            const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(found));
+            return at < limit ? at : limit;
+        }
+    }
+    return find_next_separator(input, limit);
+}
 
 // The number, from 1, of the line being read, every LF ending one.
 inline std::size_t current_line(const ByteInput& input)

@@ -230,6 +230,114 @@ TEST(WholeTextConversion, RandomTextsAtEveryCapacityMatchTheTwoCalls)
     }
 }
 
+// The decoding of a text of known length (the dump tool's), which may
+// write past its result inside its room: the same bytes and the same
+// exactness as the checked conversion of the text ended by its NUL.
+bool same_as_checked(unsigned code_page, const std::string& text)
+{
+    std::string ended(std::size_t{3} * text.size() + 1, unwritten);
+    const CheckedConversion checked =
+        code_page_to_utf8_checked(code_page, text.c_str(), ended.data(), static_cast<int>(ended.size()));
+    std::vector<unsigned char> room(field_decoding_room(text.size()), 0xCC);
+    const DecodedText decoded = decode_text_of_length(
+        code_page, reinterpret_cast<const unsigned char*>(text.c_str()), text.size(), room.data());
+    const std::string written(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(decoded.size));
+    const bool exact = checked.exact && checked.text_length == text.size();
+    const bool same = checked.result >= 1 &&
+        written == ended.substr(0, static_cast<std::size_t>(checked.result - 1)) && decoded.exact == exact;
+    EXPECT_TRUE(same) << code_page << ": " << hex_dump(text) << " gives " << hex_dump(written)
+                      << (decoded.exact ? " exact" : " inexact");
+    return same;
+}
+
+TEST(WholeTextConversion, TextsOfKnownLengthDecodeAsTheCheckedConversion)
+{
+    Random random{20261223};
+    for (unsigned code_page : double_byte_code_pages) {
+        bool same = true;
+        // Every byte alone (a lead byte then meets the NUL) and every pair,
+        // between ASCII runs long enough to be copied in bulk.
+        for (int first = 1; first < 256 && same; ++first) {
+            same = same_as_checked(code_page, std::string(1, static_cast<char>(first)));
+            for (int second = 1; second < 256 && same; ++second)
+                same = same_as_checked(code_page,
+                    std::string("ABCDEFGHI") + static_cast<char>(first) + static_cast<char>(second) +
+                        "abcdefgh");
+        }
+        // Random texts of every length up to a record's, mostly ASCII or
+        // mostly not.
+        for (int round = 0; round < 20000 && same; ++round) {
+            const unsigned length = 1 + random.below(169);
+            const unsigned ascii_in_four = random.below(5);
+            std::string text;
+            for (unsigned k = 0; k < length; ++k)
+                text += static_cast<char>(
+                    random.below(4) < ascii_in_four ? 1 + random.below(127) : 128 + random.below(128));
+            same = same_as_checked(code_page, text);
+        }
+    }
+}
+
+// The encoding of a text of known length (the pack tool's quick way):
+// where it is taken, the same bytes and exactness as the checked
+// conversion with the same room; it is not taken where that conversion
+// would not fit.
+bool encodes_as_checked(unsigned code_page, const std::string& text, std::size_t room)
+{
+    std::string ended(room, unwritten);
+    const CheckedConversion checked =
+        utf8_to_code_page_checked(code_page, text.c_str(), ended.data(), static_cast<int>(room));
+    std::vector<unsigned char> out(room, 0xCC);
+    std::size_t written = 0;
+    bool exact = false;
+    const bool taken = encode_text_of_length(code_page, reinterpret_cast<const unsigned char*>(text.c_str()),
+        text.size(), out.data(), room, written, exact);
+    bool same = true;
+    if (taken) {
+        same = checked.result == static_cast<int>(written + 1) &&
+            std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written)) ==
+                ended.substr(0, written) &&
+            exact == (checked.exact && checked.text_length == text.size());
+    } else {
+        // Only a text with a NUL, a four-byte or ill-formed sequence, or
+        // one that does not fit goes the general way.
+        same = checked.result == 0 || !checked.exact || checked.text_length != text.size();
+    }
+    EXPECT_TRUE(same) << code_page << ": " << hex_dump(text) << " in " << room
+                      << (taken ? " taken" : " not taken");
+    return same;
+}
+
+TEST(WholeTextConversion, TextsOfKnownLengthEncodeAsTheCheckedConversion)
+{
+    Random random{20261224};
+    const char32_t common[] = {0x41, 0x20, 0x7C, 0xE9, 0x3042, 0x30A2, 0xFF71, 0x4E00, 0x898B, 0xAC00, 0xB620,
+        0xD558, 0xD7A3, 0x2160, 0x2460, 0xFFFD, 0x1F600};
+    for (unsigned code_page : double_byte_code_pages) {
+        bool same = true;
+        // Every code point, between ASCII runs long enough to be copied in
+        // bulk, with room to spare and with just the room it needs.
+        for (char32_t code_point = 1; code_point < 0x10000 && same; ++code_point) {
+            const std::string text = "ABCDEFGHI" + utf8_of(code_point) + "abcdefgh";
+            same = encodes_as_checked(code_page, text, 64) && encodes_as_checked(code_page, text, 19) &&
+                encodes_as_checked(code_page, text, 20);
+        }
+        for (int round = 0; round < 20000 && same; ++round) {
+            std::string text;
+            const unsigned characters = 1 + random.below(40);
+            for (unsigned k = 0; k < characters; ++k)
+                text += random.below(3) == 0
+                    ? std::string(1 + random.below(9), static_cast<char>('a' + random.below(26)))
+                    : random.below(8) == 0 ? std::string(1, static_cast<char>(random.below(256)))
+                                           : utf8_of(common[random.below(std::size(common))]);
+            const std::size_t terminated = text.find('\0');
+            same = encodes_as_checked(code_page,
+                text.substr(0, terminated == std::string::npos ? text.size() : terminated),
+                2 + random.below(60));
+        }
+    }
+}
+
 // The texts that do not come back, and why: each kind once, in both
 // directions, with the result still that of the unchecked conversion.
 TEST(WholeTextConversion, CheckedConversionsTellWhatDoesNotComeBack)
