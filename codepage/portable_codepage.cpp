@@ -1,5 +1,6 @@
 #include "codepage/portable_codepage.h"
 
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -461,8 +462,9 @@ constexpr int take_two_steps = -1;
 // Every character a table decodes to, in UTF-8, in one flat array made
 // from the table on first use: row 0 holds the single bytes, and each lead
 // byte has a row of 256, indexed by the trail byte. An entry holds the
-// bytes from the low byte up, their count in bits 24 and 25 (count 0 marks
-// a surrogate unit), and in its top bit whether the character is inexact:
+// bytes from the low byte up, their count in bits 24 and 25 (count 0, with
+// bit 30 set, marks a surrogate unit), and in its top bit whether the
+// character is inexact:
 // its UTF-16 unit does not encode back into the same bytes.
 //
 // For a text whose length is known, each byte also has a step: the index
@@ -479,11 +481,12 @@ struct FlatDecoding {
 
 constexpr std::uint32_t inexact_form = 1u << 31;
 constexpr std::uint32_t form_count_mask = 3u << 24;
+constexpr std::uint32_t surrogate_form = 1u << 30;  // count 0: a unit that is a surrogate
 
 std::uint32_t utf8_form(unsigned unit)
 {
     if (is_high_surrogate(unit) || is_low_surrogate(unit))
-        return 0;
+        return surrogate_form;
     char bytes[4] = {};
     Count count = 0;
     (void)put_utf8<false>(bytes, sizeof bytes, count, unit);
@@ -529,14 +532,32 @@ FlatDecoding make_flat_decoding(const CodePageTable& table)
     return flat;
 }
 
+// Both code pages' flat decodings, made together on first use, so that
+// finding one later is one test that they are made.
+struct FlatDecodings {
+    FlatDecoding japanese;
+    FlatDecoding korean;
+};
+
+const FlatDecodings& flat_decodings()
+{
+    static const FlatDecodings both{make_flat_decoding(table_932), make_flat_decoding(table_949)};
+    return both;
+}
+
 const FlatDecoding& flat_decoding_of(const CodePageTable& table)
 {
-    if (&table == &table_932) {
-        static const FlatDecoding japanese = make_flat_decoding(table_932);
-        return japanese;
-    }
-    static const FlatDecoding korean = make_flat_decoding(table_949);
-    return korean;
+    const FlatDecodings& both = flat_decodings();
+    return &table == &table_932 ? both.japanese : both.korean;
+}
+
+// The flat decoding of a double-byte code page, or nullptr for another.
+const FlatDecoding* flat_decoding_of_code_page(unsigned code_page)
+{
+    const FlatDecodings& both = flat_decodings();
+    if (code_page == code_page_japanese)
+        return &both.japanese;
+    return code_page == code_page_korean ? &both.korean : nullptr;
 }
 
 // The result of one pass, and whether every character in it was exact.
@@ -598,19 +619,31 @@ std::uint64_t load_word(const unsigned char* bytes)
 
 constexpr std::uint64_t high_bits = 0x8080808080808080u;
 
+// Eight bytes stored as one word.
+void store_word(unsigned char* bytes, std::uint64_t word)
+{
+    std::memcpy(bytes, &word, sizeof word);
+}
+
 // A text of known length, with room for three bytes after every character:
-// runs of eight ASCII bytes are copied as they are; every other character
-// is one look-up of its step and one of its form, whose four bytes are
-// stored whatever its length, so that no branch waits on the length. (The
-// branch on a lead byte stays: were the next character's place computed,
-// each character would wait for the look-ups of the one before.)
-// False for a text with a surrogate unit, left to the general way.
+// an ASCII byte starts a run copied a word at a time, as far as the word
+// holds bytes below 0x80 (from the text's last eight bytes near its end);
+// every other character is one look-up of its step and one of its form,
+// whose four bytes are stored whatever its length, so that no branch waits
+// on the length. (The branch on a lead byte stays: were the next
+// character's place computed, each character would wait for the look-ups
+// of the one before.) A surrogate unit's form has no bytes and its own
+// bit, which is tested once at the end. False for a text with a surrogate
+// unit, left to the general way.
 bool decode_known_length(const FlatDecoding& flat, const unsigned char* in, std::size_t length,
     unsigned char* out, DecodedText& decoded)
 {
     const std::uint32_t* const forms = flat.forms.data();
     const unsigned char* const end = in + length;
     unsigned char* const start = out;
+    // The runs of ASCII in words, where a word's first byte is its lowest.
+    const bool ascii_in_words =
+        flat.ascii_unchanged && length >= 8 && std::endian::native == std::endian::little;
     std::uint32_t seen = 0;
     while (in < end) {
         const std::uint32_t step = flat.steps[in[0]];
@@ -621,27 +654,30 @@ bool decode_known_length(const FlatDecoding& flat, const unsigned char* in, std:
             form = forms[(step & 0xFFFF) + in[1]];
             in += 2;
         } else {
-            if (step < 0x80 && flat.ascii_unchanged && end - in >= 8) {
-                const std::uint64_t word = load_word(in);
-                if ((word & high_bits) == 0) {
-                    std::memcpy(out, in, 8);
-                    in += 8;
-                    out += 8;
-                    continue;
-                }
+            if (step < 0x80 && ascii_in_words) {
+                // The bytes from `in` on in the word's low bytes, zeros above
+                // them where fewer than eight are left.
+                const auto left = static_cast<std::size_t>(end - in);
+                const std::uint64_t word = left >= 8 ? load_word(in) : load_word(end - 8) >> (8 * (8 - left));
+                const auto below_high = static_cast<std::size_t>(std::countr_zero(word & high_bits)) / 8;
+                const std::size_t ascii = below_high < left ? below_high : left;
+                store_word(out, word);
+                in += ascii;
+                out += ascii;
+                continue;
             }
             form = forms[step];
             in += 1;
         }
         seen |= form;
         const std::uint32_t count = (form & form_count_mask) >> 24;
-        if (count == 0)
-            return false;
         const unsigned char bytes[4] = {static_cast<unsigned char>(form),
             static_cast<unsigned char>(form >> 8), static_cast<unsigned char>(form >> 16), 0};
         std::memcpy(out, bytes, 4);
         out += count;
     }
+    if ((seen & surrogate_form) != 0)
+        return false;
     decoded = {static_cast<std::size_t>(out - start), (seen & inexact_form) == 0};
     return true;
 }
@@ -833,9 +869,9 @@ CheckedConversion portable_code_page_to_utf8_checked(
 DecodedText portable_decode_text_of_length(
     unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8)
 {
-    const CodePageTable* table = double_byte_table(code_page);
+    const FlatDecoding* flat = flat_decoding_of_code_page(code_page);
     DecodedText decoded{0, false};
-    if (table != nullptr && decode_known_length(flat_decoding_of(*table), text, length, utf8, decoded))
+    if (flat != nullptr && decode_known_length(*flat, text, length, utf8, decoded))
         return decoded;
     const CheckedConversion converted = portable_code_page_to_utf8_checked(code_page,
         reinterpret_cast<const char*>(text), reinterpret_cast<char*>(utf8), static_cast<int>(3 * length + 1));
