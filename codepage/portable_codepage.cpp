@@ -1,5 +1,6 @@
 #include "codepage/portable_codepage.h"
 
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstddef>
@@ -539,10 +540,20 @@ struct FlatDecodings {
     FlatDecoding korean;
 };
 
-const FlatDecodings& flat_decodings()
+// Both, once they are made; nullptr before.
+std::atomic<const FlatDecodings*> made_flat_decodings{nullptr};
+
+[[gnu::noinline]] const FlatDecodings& make_flat_decodings()
 {
     static const FlatDecodings both{make_flat_decoding(table_932), make_flat_decoding(table_949)};
+    made_flat_decodings.store(&both, std::memory_order_release);
     return both;
+}
+
+const FlatDecodings& flat_decodings()
+{
+    const FlatDecodings* const made = made_flat_decodings.load(std::memory_order_acquire);
+    return made != nullptr ? *made : make_flat_decodings();
 }
 
 const FlatDecoding& flat_decoding_of(const CodePageTable& table)
@@ -671,9 +682,16 @@ bool decode_known_length(const FlatDecoding& flat, const unsigned char* in, std:
         }
         seen |= form;
         const std::uint32_t count = (form & form_count_mask) >> 24;
-        const unsigned char bytes[4] = {static_cast<unsigned char>(form),
-            static_cast<unsigned char>(form >> 8), static_cast<unsigned char>(form >> 16), 0};
-        std::memcpy(out, bytes, 4);
+        // The form's low three bytes are the character's from the first
+        // on, where a word's first byte is its lowest: the form is stored
+        // as it is, its top byte into the room after the character.
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, &form, 4);
+        } else {
+            const unsigned char bytes[4] = {static_cast<unsigned char>(form),
+                static_cast<unsigned char>(form >> 8), static_cast<unsigned char>(form >> 16), 0};
+            std::memcpy(out, bytes, 4);
+        }
         out += count;
     }
     if ((seen & surrogate_form) != 0)
