@@ -65,8 +65,27 @@ struct RecordScan {
     const unsigned char* bytes;
     std::size_t size;
     RecordIndex zeros;
+    RecordIndex marks;  // separators and LFs
+    bool marked;        // any value byte is one
     bool surely_exact;
 };
+
+// A value that holds a separator gives a line with an extra column. Only
+// a column whose bytes in the record hold a separator or an LF can hold
+// one, and then only as a byte of its own: a byte 0x7C of a language text
+// may be the second byte of a character, and its UTF-8 holds 0x7C only for
+// the character '|'. So the column as written is searched, rarely.
+[[gnu::always_inline]] inline void check_column_for_separator(RecordScan& scan, const FieldSpec& field,
+    std::size_t nul, const unsigned char* column, const unsigned char* end)
+{
+    if (!scan.marked || !scan.surely_exact)
+        return;
+    const bool may_hold_one =
+        field_bits(scan.marks, field.offset, field.width) != 0 || nul > field.offset + field.width;
+    if (may_hold_one && column != end &&
+        std::memchr(column, text::separator, static_cast<std::size_t>(end - column)) != nullptr)
+        scan.surely_exact = false;
+}
 
 // Where a field's text ends: at its first NUL, or, in a field that holds
 // none, at the first NUL after it or the record's end. A field that holds
@@ -102,8 +121,9 @@ struct RecordScan {
             text = terminated;
         }
         const DecodedText decoded = decode_text_of_length(field.code_page, text, length, end);
-        end += decoded.size;
         scan.surely_exact = scan.surely_exact && decoded.exact;
+        check_column_for_separator(scan, field, nul, end, end + decoded.size);
+        end += decoded.size;
     }
     *end = text::separator;
     return end + 1;
@@ -122,6 +142,7 @@ struct RecordScan {
         std::memcpy(end, scan.bytes + field.offset, field.width);
     else if (length != 0)
         std::memcpy(end, scan.bytes + from, length);
+    check_column_for_separator(scan, field, nul, end, end + length);
     end += length;
     *end = text::separator;
     return end + 1;
@@ -136,21 +157,20 @@ struct RecordScan {
     // every text's length and the zero bytes after it come from the first,
     // and a record with none of the second holds no separator and gives a
     // line with no LF to turn into CR LF.
-    RecordScan scan{bytes, size, {}, false};
-    RecordIndex marks{};
+    RecordScan scan{bytes, size, {}, {}, false, false};
     if (size > 0)
         scan::index_zeros_and_either(
-            bytes, bytes + size, text::separator, text::line_feed, scan.zeros, marks);
-    marks[0] &= ~std::uint64_t{1};  // the flag byte is no value
-    const bool marked = (marks[0] | marks[1] | marks[2]) != 0;
+            bytes, bytes + size, text::separator, text::line_feed, scan.zeros, scan.marks);
+    scan.marks[0] &= ~std::uint64_t{1};  // the flag byte is no value
+    const bool marked = (scan.marks[0] | scan.marks[1] | scan.marks[2]) != 0;
+    scan.marked = marked;
     static_assert(record_index_words == 4, "a record's bytes take three words");
 
-    // A record surely packs back when its flag is 0 or 1, no byte of it is
-    // a separator, every text ends with a NUL inside its field followed by
+    // A record surely packs back when its flag is 0 or 1, no value holds a
+    // separator, every text ends with a NUL inside its field followed by
     // zero bytes only (or fills a raw field), and every language text
     // converts back into the same bytes. Anything else is tried.
-    scan.surely_exact = size == layout.record_size && bytes[0] <= 1 &&
-        (!marked || std::memchr(bytes + 1, text::separator, size - 1) == nullptr);
+    scan.surely_exact = size == layout.record_size && bytes[0] <= 1;
 
     // A text's decoding may use more room than its result, and never more
     // than the line's room holds after the text's start.
