@@ -636,19 +636,59 @@ void store_word(unsigned char* bytes, std::uint64_t word)
     std::memcpy(bytes, &word, sizeof word);
 }
 
+std::uint32_t load_quarter(const unsigned char* bytes)
+{
+    std::uint32_t quarter;
+    std::memcpy(&quarter, bytes, sizeof quarter);
+    return quarter;
+}
+
+// A text of `length` bytes copied where none of them is 0x80 or more (in
+// words, the last one ending at the text's end, or in two overlapping
+// pieces of four); false, with anything copied, where one is or where the
+// text is shorter than four bytes.
+bool copy_if_ascii(const unsigned char* in, std::size_t length, unsigned char* out)
+{
+    if (length >= 8) {
+        std::uint64_t high = 0;
+        for (std::size_t at = 0; length - at > 8; at += 8) {
+            const std::uint64_t word = load_word(in + at);
+            high |= word;
+            store_word(out + at, word);
+        }
+        const std::uint64_t last = load_word(in + length - 8);
+        store_word(out + length - 8, last);
+        return ((high | last) & high_bits) == 0;
+    }
+    if (length < 4)
+        return false;
+    const std::uint32_t first = load_quarter(in);
+    const std::uint32_t last = load_quarter(in + length - 4);
+    std::memcpy(out, &first, 4);
+    std::memcpy(out + length - 4, &last, 4);
+    return ((first | last) & 0x80808080u) == 0;
+}
+
 // A text of known length, with room for three bytes after every character:
-// an ASCII byte starts a run copied a word at a time, as far as the word
+// one that starts with ASCII and holds ASCII alone, of four bytes or more,
+// is copied as it is (a label, an identifier). Otherwise an ASCII byte
+// starts a run copied a word at a time, as far as the word
 // holds bytes below 0x80 (from the text's last eight bytes near its end);
 // every other character is one look-up of its step and one of its form,
 // whose four bytes are stored whatever its length, so that no branch waits
 // on the length. (The branch on a lead byte stays: were the next
 // character's place computed, each character would wait for the look-ups
-// of the one before.) A surrogate unit's form has no bytes and its own
+// of the one before; so it did where the characters' starts were first
+// found from the bits of the lead bytes.) A surrogate unit's form has no bytes and its own
 // bit, which is tested once at the end. False for a text with a surrogate
 // unit, left to the general way.
 bool decode_known_length(const FlatDecoding& flat, const unsigned char* in, std::size_t length,
     unsigned char* out, DecodedText& decoded)
 {
+    if (in[0] < 0x80 && flat.ascii_unchanged && copy_if_ascii(in, length, out)) {
+        decoded = {length, true};
+        return true;
+    }
     const std::uint32_t* const forms = flat.forms.data();
     const unsigned char* const end = in + length;
     unsigned char* const start = out;

@@ -96,11 +96,11 @@ struct RecordScan {
     const std::uint64_t field_zeros = field_bits(scan.zeros, field.offset, field.width);
     if (field_zeros != 0) {
         const auto length_in_field = static_cast<std::size_t>(std::countr_zero(field_zeros));
-        scan.surely_exact = scan.surely_exact &&
+        scan.surely_exact &=
             field_zeros >> length_in_field == field_zeros_all(field.width) >> length_in_field;
         return field.offset + length_in_field;
     }
-    scan.surely_exact = scan.surely_exact && field.kind == FieldKind::raw_text;
+    scan.surely_exact &= field.kind == FieldKind::raw_text;
     return first_set_bit(scan.zeros, field.offset + field.width, scan.size);
 }
 
@@ -121,7 +121,7 @@ struct RecordScan {
             text = terminated;
         }
         const DecodedText decoded = decode_text_of_length(field.code_page, text, length, end);
-        scan.surely_exact = scan.surely_exact && decoded.exact;
+        scan.surely_exact &= decoded.exact;
         check_column_for_separator(scan, field, nul, end, end + decoded.size);
         end += decoded.size;
     }
