@@ -488,12 +488,11 @@ std::uint32_t utf8_form(unsigned unit)
 {
     if (is_high_surrogate(unit) || is_low_surrogate(unit))
         return surrogate_form;
-    char bytes[4] = {};
-    Count count = 0;
-    (void)put_utf8<false>(bytes, sizeof bytes, count, unit);
-    const auto byte = [&bytes](
-                          int k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
-    return byte(0) | byte(1) << 8 | byte(2) << 16 | static_cast<std::uint32_t>(count) << 24;
+    if (unit < 0x80)
+        return unit | 1u << 24;
+    if (unit < 0x800)
+        return (0xC0 | unit >> 6) | (0x80 | (unit & 0x3F)) << 8 | 2u << 24;
+    return (0xE0 | unit >> 12) | (0x80 | ((unit >> 6) & 0x3F)) << 8 | (0x80 | (unit & 0x3F)) << 16 | 3u << 24;
 }
 
 // The form of the character `code` decodes to, marked inexact unless the
