@@ -463,36 +463,38 @@ constexpr int take_two_steps = -1;
 // Every character a table decodes to, in UTF-8, in one flat array made
 // from the table on first use: row 0 holds the single bytes, and each lead
 // byte has a row of 256, indexed by the trail byte. An entry holds the
-// bytes from the low byte up, their count in bits 24 and 25 (count 0, with
-// bit 30 set, marks a surrogate unit), and in its top bit whether the
-// character is inexact:
-// its UTF-16 unit does not encode back into the same bytes.
+// bytes from the low byte up, their count in the top two bits (count 0,
+// with bit 28 set, marks a surrogate unit), and in bit 29 whether the
+// character is inexact: its UTF-16 unit does not encode back into the same
+// bytes.
 //
-// For a text whose length is known, each byte also has a step: the index
-// of its form, to which a lead byte adds the byte after it (`steps`), and
-// a lead byte's row holds in its entry 0 the default, for a lead byte
-// before the NUL.
+// For a text whose length is known, each byte also has a step: a single
+// byte's is the index of its form; a lead byte's is negative, the index of
+// its row negated, from which the byte after it is counted (`steps`). A
+// lead byte's row holds in its entry 0 the default, for a lead byte before
+// the NUL.
 struct FlatDecoding {
     std::uint8_t lead_row[256];  // 0 for a byte that is no lead byte
     std::uint32_t default_form;  // a lead byte before the NUL
     std::vector<std::uint32_t> forms;
-    std::uint32_t steps[256];  // the form's index in bits 0-15; 0xFF in bits 16-23 for a lead byte
-    bool ascii_unchanged;      // every byte 01-7F decodes, exactly, to itself
+    std::int32_t steps[256];  // a single byte's form's index; minus a lead byte's row's
+    bool ascii_unchanged;     // every byte 01-7F decodes, exactly, to itself
 };
 
-constexpr std::uint32_t inexact_form = 1u << 31;
-constexpr std::uint32_t form_count_mask = 3u << 24;
-constexpr std::uint32_t surrogate_form = 1u << 30;  // count 0: a unit that is a surrogate
+constexpr unsigned form_count_shift = 30;
+constexpr std::uint32_t inexact_form = 1u << 29;
+constexpr std::uint32_t surrogate_form = 1u << 28;  // count 0: a unit that is a surrogate
 
 std::uint32_t utf8_form(unsigned unit)
 {
     if (is_high_surrogate(unit) || is_low_surrogate(unit))
         return surrogate_form;
     if (unit < 0x80)
-        return unit | 1u << 24;
+        return unit | 1u << form_count_shift;
     if (unit < 0x800)
-        return (0xC0 | unit >> 6) | (0x80 | (unit & 0x3F)) << 8 | 2u << 24;
-    return (0xE0 | unit >> 12) | (0x80 | ((unit >> 6) & 0x3F)) << 8 | (0x80 | (unit & 0x3F)) << 16 | 3u << 24;
+        return (0xC0 | unit >> 6) | (0x80 | (unit & 0x3F)) << 8 | 2u << form_count_shift;
+    return (0xE0 | unit >> 12) | (0x80 | ((unit >> 6) & 0x3F)) << 8 | (0x80 | (unit & 0x3F)) << 16 |
+        3u << form_count_shift;
 }
 
 // The form of the character `code` decodes to, marked inexact unless the
@@ -515,7 +517,7 @@ FlatDecoding make_flat_decoding(const CodePageTable& table)
     for (unsigned lead = 0; lead < 256; ++lead) {
         if (table.lead_span[lead] == 0)
             continue;
-        flat.steps[lead] = rows * 256 | 0xFFu << 16;
+        flat.steps[lead] = -static_cast<std::int32_t>(rows * 256);
         flat.lead_row[lead] = static_cast<std::uint8_t>(rows++);
         flat.forms.push_back(flat.default_form);
         for (unsigned trail = 1; trail < 256; ++trail)
@@ -525,8 +527,8 @@ FlatDecoding make_flat_decoding(const CodePageTable& table)
     flat.ascii_unchanged = true;
     for (unsigned byte = 0; byte < 256; ++byte) {
         if (table.lead_span[byte] == 0)
-            flat.steps[byte] = byte;
-        if (byte >= 1 && byte < 0x80 && flat.forms[byte] != (byte | 1u << 24))
+            flat.steps[byte] = static_cast<std::int32_t>(byte);
+        if (byte >= 1 && byte < 0x80 && flat.forms[byte] != (byte | 1u << form_count_shift))
             flat.ascii_unchanged = false;
     }
     return flat;
@@ -582,7 +584,7 @@ Pass decode_code_page_to_utf8(
 {
     const FlatDecoding& flat = flat_decoding_of(table);
     const std::uint32_t* const forms = flat.forms.data();
-    constexpr std::uint32_t nul_form = 1u << 24;
+    constexpr std::uint32_t nul_form = 1u << form_count_shift;
     const unsigned char* const text = in;
     std::uint32_t seen = 0;  // every form or'ed together
     std::size_t written = 0;
@@ -601,7 +603,7 @@ Pass decode_code_page_to_utf8(
             in += 1;
         }
         seen |= form;
-        const std::size_t count = (form & form_count_mask) >> 24;
+        const std::size_t count = form >> form_count_shift;
         if (count == 0)
             return {take_two_steps, false, 0};
         if (room - written < count)
@@ -696,12 +698,12 @@ bool decode_known_length(const FlatDecoding& flat, const unsigned char* in, std:
         flat.ascii_unchanged && length >= 8 && std::endian::native == std::endian::little;
     std::uint32_t seen = 0;
     while (in < end) {
-        const std::uint32_t step = flat.steps[in[0]];
+        const std::int32_t step = flat.steps[in[0]];
         std::uint32_t form;
-        if ((step >> 16) != 0) {
+        if (step < 0) {
             // in[1] is at most the NUL after the text; before it, the lead
             // byte gives the default and `in` passes the end by one.
-            form = forms[(step & 0xFFFF) + in[1]];
+            form = forms[static_cast<std::size_t>(in[1] - step)];
             in += 2;
         } else {
             if (step < 0x80 && ascii_in_words) {
@@ -716,11 +718,11 @@ bool decode_known_length(const FlatDecoding& flat, const unsigned char* in, std:
                 out += ascii;
                 continue;
             }
-            form = forms[step];
+            form = forms[static_cast<std::size_t>(step)];
             in += 1;
         }
         seen |= form;
-        const std::uint32_t count = (form & form_count_mask) >> 24;
+        const std::uint32_t count = form >> form_count_shift;
         // The form's low three bytes are the character's from the first
         // on, where a word's first byte is its lowest: the form is stored
         // as it is, its top byte into the room after the character.
