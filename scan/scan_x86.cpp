@@ -324,7 +324,7 @@ BITEXT_SSE2 void index_both_128(const unsigned char* begin, const unsigned char*
     const unsigned char* at = begin;
     for (; end - at >= 64; at += 64) {
         BothMasks word{0, 0};
-        for (unsigned piece = 0; piece < 4; ++piece) {
+        for (std::size_t piece = 0; piece < 4; ++piece) {
             const BothMasks masks = both_masks_128(load_128(at + 16 * piece), needles);
             word.zeros |= masks.zeros << (16 * piece);
             word.marks |= masks.marks << (16 * piece);
