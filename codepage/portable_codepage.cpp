@@ -1,5 +1,7 @@
 #include "codepage/portable_codepage.h"
 
+#include <atomic>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -461,35 +463,38 @@ constexpr int take_two_steps = -1;
 // Every character a table decodes to, in UTF-8, in one flat array made
 // from the table on first use: row 0 holds the single bytes, and each lead
 // byte has a row of 256, indexed by the trail byte. An entry holds the
-// bytes from the low byte up, their count in bits 24 and 25 (count 0 marks
-// a surrogate unit), and in its top bit whether the character is inexact:
-// its UTF-16 unit does not encode back into the same bytes.
+// bytes from the low byte up, their count in the top two bits (count 0,
+// with bit 28 set, marks a surrogate unit), and in bit 29 whether the
+// character is inexact: its UTF-16 unit does not encode back into the same
+// bytes.
 //
-// For a text whose length is known, each byte also has a step: the index
-// of its form, to which a lead byte adds the byte after it (`steps`), and
-// a lead byte's row holds in its entry 0 the default, for a lead byte
-// before the NUL.
+// For a text whose length is known, each byte also has a step: a single
+// byte's is the index of its form; a lead byte's is negative, the index of
+// its row negated, from which the byte after it is counted (`steps`). A
+// lead byte's row holds in its entry 0 the default, for a lead byte before
+// the NUL.
 struct FlatDecoding {
     std::uint8_t lead_row[256];  // 0 for a byte that is no lead byte
     std::uint32_t default_form;  // a lead byte before the NUL
     std::vector<std::uint32_t> forms;
-    std::uint32_t steps[256];  // the form's index in bits 0-15; 0xFF in bits 16-23 for a lead byte
-    bool ascii_unchanged;      // every byte 01-7F decodes, exactly, to itself
+    std::int32_t steps[256];  // a single byte's form's index; minus a lead byte's row's
+    bool ascii_unchanged;     // every byte 01-7F decodes, exactly, to itself
 };
 
-constexpr std::uint32_t inexact_form = 1u << 31;
-constexpr std::uint32_t form_count_mask = 3u << 24;
+constexpr unsigned form_count_shift = 30;
+constexpr std::uint32_t inexact_form = 1u << 29;
+constexpr std::uint32_t surrogate_form = 1u << 28;  // count 0: a unit that is a surrogate
 
 std::uint32_t utf8_form(unsigned unit)
 {
     if (is_high_surrogate(unit) || is_low_surrogate(unit))
-        return 0;
-    char bytes[4] = {};
-    Count count = 0;
-    (void)put_utf8<false>(bytes, sizeof bytes, count, unit);
-    const auto byte = [&bytes](
-                          int k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
-    return byte(0) | byte(1) << 8 | byte(2) << 16 | static_cast<std::uint32_t>(count) << 24;
+        return surrogate_form;
+    if (unit < 0x80)
+        return unit | 1u << form_count_shift;
+    if (unit < 0x800)
+        return (0xC0 | unit >> 6) | (0x80 | (unit & 0x3F)) << 8 | 2u << form_count_shift;
+    return (0xE0 | unit >> 12) | (0x80 | ((unit >> 6) & 0x3F)) << 8 | (0x80 | (unit & 0x3F)) << 16 |
+        3u << form_count_shift;
 }
 
 // The form of the character `code` decodes to, marked inexact unless the
@@ -512,7 +517,7 @@ FlatDecoding make_flat_decoding(const CodePageTable& table)
     for (unsigned lead = 0; lead < 256; ++lead) {
         if (table.lead_span[lead] == 0)
             continue;
-        flat.steps[lead] = rows * 256 | 0xFFu << 16;
+        flat.steps[lead] = -static_cast<std::int32_t>(rows * 256);
         flat.lead_row[lead] = static_cast<std::uint8_t>(rows++);
         flat.forms.push_back(flat.default_form);
         for (unsigned trail = 1; trail < 256; ++trail)
@@ -522,21 +527,49 @@ FlatDecoding make_flat_decoding(const CodePageTable& table)
     flat.ascii_unchanged = true;
     for (unsigned byte = 0; byte < 256; ++byte) {
         if (table.lead_span[byte] == 0)
-            flat.steps[byte] = byte;
-        if (byte >= 1 && byte < 0x80 && flat.forms[byte] != (byte | 1u << 24))
+            flat.steps[byte] = static_cast<std::int32_t>(byte);
+        if (byte >= 1 && byte < 0x80 && flat.forms[byte] != (byte | 1u << form_count_shift))
             flat.ascii_unchanged = false;
     }
     return flat;
 }
 
+// Both code pages' flat decodings, made together on first use, so that
+// finding one later is one test that they are made.
+struct FlatDecodings {
+    FlatDecoding japanese;
+    FlatDecoding korean;
+};
+
+// Both, once they are made; nullptr before.
+std::atomic<const FlatDecodings*> made_flat_decodings{nullptr};
+
+[[gnu::noinline]] const FlatDecodings& make_flat_decodings()
+{
+    static const FlatDecodings both{make_flat_decoding(table_932), make_flat_decoding(table_949)};
+    made_flat_decodings.store(&both, std::memory_order_release);
+    return both;
+}
+
+const FlatDecodings& flat_decodings()
+{
+    const FlatDecodings* const made = made_flat_decodings.load(std::memory_order_acquire);
+    return made != nullptr ? *made : make_flat_decodings();
+}
+
 const FlatDecoding& flat_decoding_of(const CodePageTable& table)
 {
-    if (&table == &table_932) {
-        static const FlatDecoding japanese = make_flat_decoding(table_932);
-        return japanese;
-    }
-    static const FlatDecoding korean = make_flat_decoding(table_949);
-    return korean;
+    const FlatDecodings& both = flat_decodings();
+    return &table == &table_932 ? both.japanese : both.korean;
+}
+
+// The flat decoding of a double-byte code page, or nullptr for another.
+const FlatDecoding* flat_decoding_of_code_page(unsigned code_page)
+{
+    const FlatDecodings& both = flat_decodings();
+    if (code_page == code_page_japanese)
+        return &both.japanese;
+    return code_page == code_page_korean ? &both.korean : nullptr;
 }
 
 // The result of one pass, and whether every character in it was exact.
@@ -551,7 +584,7 @@ Pass decode_code_page_to_utf8(
 {
     const FlatDecoding& flat = flat_decoding_of(table);
     const std::uint32_t* const forms = flat.forms.data();
-    constexpr std::uint32_t nul_form = 1u << 24;
+    constexpr std::uint32_t nul_form = 1u << form_count_shift;
     const unsigned char* const text = in;
     std::uint32_t seen = 0;  // every form or'ed together
     std::size_t written = 0;
@@ -570,7 +603,7 @@ Pass decode_code_page_to_utf8(
             in += 1;
         }
         seen |= form;
-        const std::size_t count = (form & form_count_mask) >> 24;
+        const std::size_t count = form >> form_count_shift;
         if (count == 0)
             return {take_two_steps, false, 0};
         if (room - written < count)
@@ -598,50 +631,112 @@ std::uint64_t load_word(const unsigned char* bytes)
 
 constexpr std::uint64_t high_bits = 0x8080808080808080u;
 
+// Eight bytes stored as one word.
+void store_word(unsigned char* bytes, std::uint64_t word)
+{
+    std::memcpy(bytes, &word, sizeof word);
+}
+
+std::uint32_t load_quarter(const unsigned char* bytes)
+{
+    std::uint32_t quarter;
+    std::memcpy(&quarter, bytes, sizeof quarter);
+    return quarter;
+}
+
+// A text of `length` bytes copied where none of them is 0x80 or more (in
+// words, the last one ending at the text's end, or in two overlapping
+// pieces of four); false, with anything copied, where one is or where the
+// text is shorter than four bytes.
+bool copy_if_ascii(const unsigned char* in, std::size_t length, unsigned char* out)
+{
+    if (length >= 8) {
+        std::uint64_t high = 0;
+        for (std::size_t at = 0; length - at > 8; at += 8) {
+            const std::uint64_t word = load_word(in + at);
+            high |= word;
+            store_word(out + at, word);
+        }
+        const std::uint64_t last = load_word(in + length - 8);
+        store_word(out + length - 8, last);
+        return ((high | last) & high_bits) == 0;
+    }
+    if (length < 4)
+        return false;
+    const std::uint32_t first = load_quarter(in);
+    const std::uint32_t last = load_quarter(in + length - 4);
+    std::memcpy(out, &first, 4);
+    std::memcpy(out + length - 4, &last, 4);
+    return ((first | last) & 0x80808080u) == 0;
+}
+
 // A text of known length, with room for three bytes after every character:
-// runs of eight ASCII bytes are copied as they are; every other character
-// is one look-up of its step and one of its form, whose four bytes are
-// stored whatever its length, so that no branch waits on the length. (The
-// branch on a lead byte stays: were the next character's place computed,
-// each character would wait for the look-ups of the one before.)
-// False for a text with a surrogate unit, left to the general way.
+// one that starts with ASCII and holds ASCII alone, of four bytes or more,
+// is copied as it is (a label, an identifier). Otherwise an ASCII byte
+// starts a run copied a word at a time, as far as the word
+// holds bytes below 0x80 (from the text's last eight bytes near its end);
+// every other character is one look-up of its step and one of its form,
+// whose four bytes are stored whatever its length, so that no branch waits
+// on the length. (The branch on a lead byte stays: were the next
+// character's place computed, each character would wait for the look-ups
+// of the one before; so it did where the characters' starts were first
+// found from the bits of the lead bytes.) A surrogate unit's form has no bytes and its own
+// bit, which is tested once at the end. False for a text with a surrogate
+// unit, left to the general way.
 bool decode_known_length(const FlatDecoding& flat, const unsigned char* in, std::size_t length,
     unsigned char* out, DecodedText& decoded)
 {
+    if (in[0] < 0x80 && flat.ascii_unchanged && copy_if_ascii(in, length, out)) {
+        decoded = {length, true};
+        return true;
+    }
     const std::uint32_t* const forms = flat.forms.data();
     const unsigned char* const end = in + length;
     unsigned char* const start = out;
+    // The runs of ASCII in words, where a word's first byte is its lowest.
+    const bool ascii_in_words =
+        flat.ascii_unchanged && length >= 8 && std::endian::native == std::endian::little;
     std::uint32_t seen = 0;
     while (in < end) {
-        const std::uint32_t step = flat.steps[in[0]];
+        const std::int32_t step = flat.steps[in[0]];
         std::uint32_t form;
-        if ((step >> 16) != 0) {
+        if (step < 0) {
             // in[1] is at most the NUL after the text; before it, the lead
             // byte gives the default and `in` passes the end by one.
-            form = forms[(step & 0xFFFF) + in[1]];
+            form = forms[static_cast<std::size_t>(in[1] - step)];
             in += 2;
         } else {
-            if (step < 0x80 && flat.ascii_unchanged && end - in >= 8) {
-                const std::uint64_t word = load_word(in);
-                if ((word & high_bits) == 0) {
-                    std::memcpy(out, in, 8);
-                    in += 8;
-                    out += 8;
-                    continue;
-                }
+            if (step < 0x80 && ascii_in_words) {
+                // The bytes from `in` on in the word's low bytes, zeros above
+                // them where fewer than eight are left.
+                const auto left = static_cast<std::size_t>(end - in);
+                const std::uint64_t word = left >= 8 ? load_word(in) : load_word(end - 8) >> (8 * (8 - left));
+                const auto below_high = static_cast<std::size_t>(std::countr_zero(word & high_bits)) / 8;
+                const std::size_t ascii = below_high < left ? below_high : left;
+                store_word(out, word);
+                in += ascii;
+                out += ascii;
+                continue;
             }
-            form = forms[step];
+            form = forms[static_cast<std::size_t>(step)];
             in += 1;
         }
         seen |= form;
-        const std::uint32_t count = (form & form_count_mask) >> 24;
-        if (count == 0)
-            return false;
-        const unsigned char bytes[4] = {static_cast<unsigned char>(form),
-            static_cast<unsigned char>(form >> 8), static_cast<unsigned char>(form >> 16), 0};
-        std::memcpy(out, bytes, 4);
+        const std::uint32_t count = form >> form_count_shift;
+        // The form's low three bytes are the character's from the first
+        // on, where a word's first byte is its lowest: the form is stored
+        // as it is, its top byte into the room after the character.
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, &form, 4);
+        } else {
+            const unsigned char bytes[4] = {static_cast<unsigned char>(form),
+                static_cast<unsigned char>(form >> 8), static_cast<unsigned char>(form >> 16), 0};
+            std::memcpy(out, bytes, 4);
+        }
         out += count;
     }
+    if ((seen & surrogate_form) != 0)
+        return false;
     decoded = {static_cast<std::size_t>(out - start), (seen & inexact_form) == 0};
     return true;
 }
@@ -833,9 +928,9 @@ CheckedConversion portable_code_page_to_utf8_checked(
 DecodedText portable_decode_text_of_length(
     unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8)
 {
-    const CodePageTable* table = double_byte_table(code_page);
+    const FlatDecoding* flat = flat_decoding_of_code_page(code_page);
     DecodedText decoded{0, false};
-    if (table != nullptr && decode_known_length(flat_decoding_of(*table), text, length, utf8, decoded))
+    if (flat != nullptr && decode_known_length(*flat, text, length, utf8, decoded))
         return decoded;
     const CheckedConversion converted = portable_code_page_to_utf8_checked(code_page,
         reinterpret_cast<const char*>(text), reinterpret_cast<char*>(utf8), static_cast<int>(3 * length + 1));

@@ -58,83 +58,135 @@ std::size_t first_set_bit(const RecordIndex bits, std::size_t from, std::size_t 
 
 }  // namespace
 
-DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& output)
+namespace {
+
+// What dump_fields knows of a record while it writes its line.
+struct RecordScan {
+    const unsigned char* bytes;
+    std::size_t size;
+    RecordIndex zeros;
+    RecordIndex marks;  // separators and LFs
+    bool marked;        // any value byte is one
+    bool surely_exact;
+};
+
+// A value that holds a separator gives a line with an extra column. Only
+// a column whose bytes in the record hold a separator or an LF can hold
+// one, and then only as a byte of its own: a byte 0x7C of a language text
+// may be the second byte of a character, and its UTF-8 holds 0x7C only for
+// the character '|'. So the column as written is searched, rarely.
+[[gnu::always_inline]] inline void check_column_for_separator(RecordScan& scan, const FieldSpec& field,
+    std::size_t nul, const unsigned char* column, const unsigned char* end)
 {
-    const std::size_t size = record.size() < layout.record_size ? record.size() : layout.record_size;
-    const unsigned char* const bytes = record.data();
+    if (!scan.marked || !scan.surely_exact)
+        return;
+    const bool may_hold_one =
+        field_bits(scan.marks, field.offset, field.width) != 0 || nul > field.offset + field.width;
+    if (may_hold_one && column != end &&
+        std::memchr(column, text::separator, static_cast<std::size_t>(end - column)) != nullptr)
+        scan.surely_exact = false;
+}
+
+// Where a field's text ends: at its first NUL, or, in a field that holds
+// none, at the first NUL after it or the record's end. A field that holds
+// its NUL must hold only zero bytes from there; a raw text may run on into
+// the next field, a language text must end inside its own.
+[[gnu::always_inline]] inline std::size_t text_end(RecordScan& scan, const FieldSpec& field)
+{
+    const std::uint64_t field_zeros = field_bits(scan.zeros, field.offset, field.width);
+    if (field_zeros != 0) {
+        const auto length_in_field = static_cast<std::size_t>(std::countr_zero(field_zeros));
+        scan.surely_exact &=
+            field_zeros >> length_in_field == field_zeros_all(field.width) >> length_in_field;
+        return field.offset + length_in_field;
+    }
+    scan.surely_exact &= field.kind == FieldKind::raw_text;
+    return first_set_bit(scan.zeros, field.offset + field.width, scan.size);
+}
+
+[[gnu::always_inline]] inline unsigned char* dump_language_field(
+    RecordScan& scan, const FieldSpec& field, unsigned char* end)
+{
+    const std::size_t nul = text_end(scan, field);
+    const std::size_t from = field.offset < scan.size ? field.offset : scan.size;
+    const std::size_t length = nul - from;
+    if (length != 0) {
+        // Converted where it lies when its NUL is in the record; a text
+        // that runs to the record's end gets a NUL behind it.
+        unsigned char terminated[max_record_size + 1];
+        const unsigned char* text = scan.bytes + from;
+        if (nul == scan.size) {
+            std::memcpy(terminated, text, length);
+            terminated[length] = 0;
+            text = terminated;
+        }
+        const DecodedText decoded = decode_text_of_length(field.code_page, text, length, end);
+        scan.surely_exact &= decoded.exact;
+        check_column_for_separator(scan, field, nul, end, end + decoded.size);
+        end += decoded.size;
+    }
+    *end = text::separator;
+    return end + 1;
+}
+
+// A raw text is copied as the whole field, a move of fixed size that the
+// line's room always takes, unless it runs on past its field; a record
+// shorter than its layout is copied as it comes.
+[[gnu::always_inline]] inline unsigned char* dump_raw_field(
+    RecordScan& scan, const FieldSpec& field, unsigned char* end, bool whole_record)
+{
+    const std::size_t nul = text_end(scan, field);
+    const std::size_t from = field.offset < scan.size ? field.offset : scan.size;
+    const std::size_t length = nul - from;
+    if (whole_record && length <= field.width)
+        std::memcpy(end, scan.bytes + field.offset, field.width);
+    else if (length != 0)
+        std::memcpy(end, scan.bytes + from, length);
+    check_column_for_separator(scan, field, nul, end, end + length);
+    end += length;
+    *end = text::separator;
+    return end + 1;
+}
+
+// The line of a record of `size` bytes (at most the layout's); inlined
+// for each layout of the tools, whose fields are then constants.
+[[gnu::always_inline]] inline DumpedLine dump_fields(
+    const RecordLayout& layout, const unsigned char* bytes, std::size_t size, ByteOutput& output)
+{
     // One pass over the record finds its NULs, and its separators and LFs:
     // every text's length and the zero bytes after it come from the first,
     // and a record with none of the second holds no separator and gives a
     // line with no LF to turn into CR LF.
-    RecordIndex zeros{};
-    RecordIndex marks{};
-    if (size > 0) {
-        scan::index_either(bytes, bytes + size, 0, 0, zeros);
-        scan::index_either(bytes, bytes + size, text::separator, text::line_feed, marks);
-    }
-    marks[0] &= ~std::uint64_t{1};  // the flag byte is no value
-    const bool marked = (marks[0] | marks[1] | marks[2]) != 0;
+    RecordScan scan{bytes, size, {}, {}, false, false};
+    if (size > 0)
+        scan::index_zeros_and_either(
+            bytes, bytes + size, text::separator, text::line_feed, scan.zeros, scan.marks);
+    scan.marks[0] &= ~std::uint64_t{1};  // the flag byte is no value
+    const bool marked = (scan.marks[0] | scan.marks[1] | scan.marks[2]) != 0;
+    scan.marked = marked;
     static_assert(record_index_words == 4, "a record's bytes take three words");
 
-    // A record surely packs back when its flag is 0 or 1, no byte of it is
-    // a separator, every text ends with a NUL inside its field followed by
+    // A record surely packs back when its flag is 0 or 1, no value holds a
+    // separator, every text ends with a NUL inside its field followed by
     // zero bytes only (or fills a raw field), and every language text
     // converts back into the same bytes. Anything else is tried.
-    bool surely_exact = size == layout.record_size && bytes[0] <= 1 &&
-        (!marked || std::memchr(bytes + 1, text::separator, size - 1) == nullptr);
+    scan.surely_exact = size == layout.record_size && bytes[0] <= 1;
 
     // A text's decoding may use more room than its result, and never more
     // than the line's room holds after the text's start.
     static_assert(max_line_bytes + field_decoding_room(max_record_size) <= 2 * max_line_bytes);
     unsigned char* const line = output_room(output, 2 * max_line_bytes);
     unsigned char* end = line;
-    *end++ = text::separator;
-    *end++ = flag_is_set(record) ? text::flag_set : text::flag_clear;
-    *end++ = text::separator;
-    for (const FieldSpec& field : layout.fields) {
-        if (field.kind == FieldKind::flag_byte)
-            continue;
-        // The text runs from the field's offset to the first NUL, or to
-        // the end of the record. A field that holds its NUL must hold only
-        // zero bytes from there; a raw text may run on into the next field,
-        // a language text must end inside its own.
-        const std::uint64_t field_zeros = field_bits(zeros, field.offset, field.width);
-        std::size_t nul;
-        if (field_zeros != 0) {
-            const auto length_in_field = static_cast<std::size_t>(std::countr_zero(field_zeros));
-            nul = field.offset + length_in_field;
-            surely_exact = surely_exact &&
-                field_zeros >> length_in_field == field_zeros_all(field.width) >> length_in_field;
-        } else {
-            nul = first_set_bit(zeros, field.offset + field.width, size);
-            surely_exact = surely_exact && field.kind == FieldKind::raw_text;
-        }
-        const std::size_t from = field.offset < size ? field.offset : size;
-        const std::size_t length = nul - from;
-        if (field.kind == FieldKind::code_page_text) {
-            if (length == 0) {
-                *end++ = text::separator;
-                continue;
-            }
-            // Converted where it lies when its NUL is in the record; a
-            // text that runs to the record's end gets a NUL behind it.
-            unsigned char terminated[max_record_size + 1];
-            const unsigned char* text = bytes + from;
-            if (nul == size) {
-                std::memcpy(terminated, text, length);
-                terminated[length] = 0;
-                text = terminated;
-            }
-            const DecodedText decoded = decode_text_of_length(field.code_page, text, length, end);
-            end += decoded.size;
-            surely_exact = surely_exact && decoded.exact;
-        } else {
-            if (length != 0)
-                std::memcpy(end, bytes + from, length);
-            end += length;
-        }
-        *end++ = text::separator;
-    }
+    end[0] = text::separator;
+    end[1] = size > 0 && bytes[0] != 0 ? text::flag_set : text::flag_clear;
+    end[2] = text::separator;
+    end += 3;
+    // The layout's columns: two language texts, then two raw texts.
+    const bool whole_record = size == layout.record_size;
+    end = dump_language_field(scan, layout.fields[1], end);
+    end = dump_language_field(scan, layout.fields[2], end);
+    end = dump_raw_field(scan, layout.fields[3], end, whole_record);
+    end = dump_raw_field(scan, layout.fields[4], end, whole_record);
     *end++ = text::line_feed;
     const std::size_t written = static_cast<std::size_t>(end - line);
     // Only a byte 0x0A of the record becomes an LF of the line: no code
@@ -148,7 +200,23 @@ DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& 
         line[written] = text::line_feed;
         commit_bytes(output, written + 1);
     }
-    return {line, written + line_feeds, line_feeds, surely_exact};
+    return {line, written + line_feeds, line_feeds, scan.surely_exact};
+}
+
+}  // namespace
+
+DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& output)
+{
+    // The tools' own layouts with their fields as constants; any other
+    // layout, or a record cut short, the general way.
+    if (record.size() >= layout.record_size) {
+        if (&layout == &Layout110)
+            return dump_fields(Layout110, record.data(), Layout110.record_size, output);
+        if (&layout == &Layout170)
+            return dump_fields(Layout170, record.data(), Layout170.record_size, output);
+    }
+    const std::size_t size = record.size() < layout.record_size ? record.size() : layout.record_size;
+    return dump_fields(layout, record.data(), size, output);
 }
 
 bool line_packs_back(const RecordLayout& layout, ByteView record, const DumpedLine& line)

@@ -41,6 +41,14 @@ void require_same(const bitext::scan::ScanKernels& kernels, const unsigned char*
     scalar.index_either(begin, end, first, second, expected.data());
     kernels.index_either(begin, end, first, second, found.data());
     require(found == expected);  // the word after the index untouched by both
+    std::vector<std::uint64_t> expected_zeros(expected.size(), 0x5A5A5A5A5A5A5A5Au);
+    std::vector<std::uint64_t> expected_marks(expected_zeros);
+    std::vector<std::uint64_t> found_zeros(expected_zeros);
+    std::vector<std::uint64_t> found_marks(expected_zeros);
+    scalar.index_zeros_and_either(begin, end, first, second, expected_zeros.data(), expected_marks.data());
+    kernels.index_zeros_and_either(begin, end, first, second, found_zeros.data(), found_marks.data());
+    require(found_zeros == expected_zeros && found_marks == expected_marks);
+    require(expected_marks == expected);  // the same marks as index_either's
 }
 
 }  // namespace

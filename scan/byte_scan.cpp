@@ -60,6 +60,23 @@ void scalar_index_either(const unsigned char* begin, const unsigned char* end, u
             bits[i / 64] |= std::uint64_t{1} << (i % 64);
 }
 
+void scalar_index_zeros_and_either(const unsigned char* begin, const unsigned char* end, unsigned char first,
+    unsigned char second, std::uint64_t* zeros, std::uint64_t* marks)
+{
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    for (std::size_t word = 0; word < index_words(length); ++word) {
+        zeros[word] = 0;
+        marks[word] = 0;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        if (begin[i] == 0)
+            zeros[i / 64] |= bit;
+        if (begin[i] == first || begin[i] == second)
+            marks[i / 64] |= bit;
+    }
+}
+
 // The kernels in use before the first call: each chooses the best
 // implementation, keeps it for every later call and forwards to it.
 const ScanKernels& choose_kernels()
@@ -102,8 +119,15 @@ void choosing_index_either(const unsigned char* begin, const unsigned char* end,
     choose_kernels().index_either(begin, end, first, second, bits);
 }
 
+void choosing_index_zeros_and_either(const unsigned char* begin, const unsigned char* end,
+    unsigned char first, unsigned char second, std::uint64_t* zeros, std::uint64_t* marks)
+{
+    choose_kernels().index_zeros_and_either(begin, end, first, second, zeros, marks);
+}
+
 constexpr ScanKernels choosing_kernels{"choosing", choosing_find_byte, choosing_find_either,
-    choosing_count_byte, choosing_ascii_prefix_length, choosing_all_zero, choosing_index_either};
+    choosing_count_byte, choosing_ascii_prefix_length, choosing_all_zero, choosing_index_either,
+    choosing_index_zeros_and_either};
 
 #if BITEXT_SCAN_X86
 bool processor_has_sse2()
@@ -148,7 +172,7 @@ SupportedKernels find_supported_kernels()
 constinit std::atomic<const ScanKernels*> chosen_kernels{&choosing_kernels};
 
 const ScanKernels scalar_kernels{"scalar", scalar_find_byte, scalar_find_either, scalar_count_byte,
-    scalar_ascii_prefix_length, scalar_all_zero, scalar_index_either};
+    scalar_ascii_prefix_length, scalar_all_zero, scalar_index_either, scalar_index_zeros_and_either};
 
 std::span<const ScanKernels* const> supported_kernels()
 {

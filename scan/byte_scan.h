@@ -28,6 +28,8 @@ struct ScanKernels {
     bool (*all_zero)(const unsigned char* begin, const unsigned char* end);
     void (*index_either)(const unsigned char* begin, const unsigned char* end, unsigned char first,
         unsigned char second, std::uint64_t* bits);
+    void (*index_zeros_and_either)(const unsigned char* begin, const unsigned char* end, unsigned char first,
+        unsigned char second, std::uint64_t* zeros, std::uint64_t* marks);
 };
 
 // The implementation in use: until the first call, one whose functions
@@ -82,6 +84,14 @@ inline void index_either(const unsigned char* begin, const unsigned char* end, u
     unsigned char second, std::uint64_t* bits)
 {
     kernels().index_either(begin, end, first, second, bits);
+}
+
+// Two indexes of a range made in one pass, as index_either makes each: in
+// `zeros` the NULs, in `marks` the bytes equal to `first` or `second`.
+inline void index_zeros_and_either(const unsigned char* begin, const unsigned char* end, unsigned char first,
+    unsigned char second, std::uint64_t* zeros, std::uint64_t* marks)
+{
+    kernels().index_zeros_and_either(begin, end, first, second, zeros, marks);
 }
 
 // The words of an index of `length` bytes.

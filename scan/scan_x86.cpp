@@ -277,6 +277,68 @@ BITEXT_SSE2 void index_128(const unsigned char* begin, const unsigned char* end,
         *bits = last_index_word(begin, at, end, needles, first, second);
 }
 
+// The NULs and the marks of 16 bytes, as the two masks of index_both_128.
+struct BothMasks {
+    std::uint64_t zeros;
+    std::uint64_t marks;
+};
+
+BITEXT_SSE2 BothMasks both_masks_128(__m128i bytes, const Needles128& needles)
+{
+    return {lane_mask_128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())),
+        match_mask_128<Match::either>(bytes, needles)};
+}
+
+// The last words of the two indexes, for the fewer than 64 bytes of
+// [at, end), as last_index_word makes one.
+BITEXT_SSE2 BothMasks last_both_words(const unsigned char* begin, const unsigned char* at,
+    const unsigned char* end, const Needles128& needles, unsigned char first, unsigned char second)
+{
+    BothMasks words{0, 0};
+    unsigned shift = 0;
+    for (; end - at >= 16; at += 16, shift += 16) {
+        const BothMasks piece = both_masks_128(load_128(at), needles);
+        words.zeros |= piece.zeros << shift;
+        words.marks |= piece.marks << shift;
+    }
+    if (at != end && end - begin >= 16) {
+        const auto dropped = 16 - static_cast<unsigned>(end - at);
+        const BothMasks last = both_masks_128(load_128(end - 16), needles);
+        words.zeros |= (last.zeros >> dropped) << shift;
+        words.marks |= (last.marks >> dropped) << shift;
+        return words;
+    }
+    for (; at != end; ++at, ++shift) {
+        if (*at == 0)
+            words.zeros |= std::uint64_t{1} << shift;
+        if (*at == first || *at == second)
+            words.marks |= std::uint64_t{1} << shift;
+    }
+    return words;
+}
+
+BITEXT_SSE2 void index_both_128(const unsigned char* begin, const unsigned char* end, unsigned char first,
+    unsigned char second, std::uint64_t* zeros, std::uint64_t* marks)
+{
+    const Needles128 needles = needles_128(first, second);
+    const unsigned char* at = begin;
+    for (; end - at >= 64; at += 64) {
+        BothMasks word{0, 0};
+        for (std::size_t piece = 0; piece < 4; ++piece) {
+            const BothMasks masks = both_masks_128(load_128(at + 16 * piece), needles);
+            word.zeros |= masks.zeros << (16 * piece);
+            word.marks |= masks.marks << (16 * piece);
+        }
+        *zeros++ = word.zeros;
+        *marks++ = word.marks;
+    }
+    if (at != end) {
+        const BothMasks last = last_both_words(begin, at, end, needles, first, second);
+        *zeros = last.zeros;
+        *marks = last.marks;
+    }
+}
+
 BITEXT_SSE2_KERNEL const unsigned char* sse2_find_byte(
     const unsigned char* begin, const unsigned char* end, unsigned char byte)
 {
@@ -309,6 +371,12 @@ BITEXT_SSE2_KERNEL void sse2_index_either(const unsigned char* begin, const unsi
     unsigned char first, unsigned char second, std::uint64_t* bits)
 {
     index_128(begin, end, first, second, bits);
+}
+
+BITEXT_SSE2_KERNEL void sse2_index_zeros_and_either(const unsigned char* begin, const unsigned char* end,
+    unsigned char first, unsigned char second, std::uint64_t* zeros, std::uint64_t* marks)
+{
+    index_both_128(begin, end, first, second, zeros, marks);
 }
 
 // 32 bytes at a time; a range shorter than 32 bytes goes as with SSE2.
@@ -430,6 +498,45 @@ BITEXT_AVX2 void index_256(const unsigned char* begin, const unsigned char* end,
         *bits = last_index_word(begin, at, end, needles_128(first, second), first, second);
 }
 
+BITEXT_AVX2 BothMasks both_masks_256(__m256i bytes, const Needles256& needles)
+{
+    return {lane_mask_256(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256())),
+        match_mask_256<Match::either>(bytes, needles)};
+}
+
+// Whole words of 64 bytes, then the last 32 bytes or fewer: the 32 that
+// end the range, of which only the top lanes are new. A range shorter than
+// 32 bytes goes as with SSE2.
+BITEXT_AVX2 void index_both_256(const unsigned char* begin, const unsigned char* end, unsigned char first,
+    unsigned char second, std::uint64_t* zeros, std::uint64_t* marks)
+{
+    if (end - begin < 32) {
+        index_both_128(begin, end, first, second, zeros, marks);
+        return;
+    }
+    const Needles256 needles = needles_256(first, second);
+    const unsigned char* at = begin;
+    for (; end - at >= 64; at += 64) {
+        const BothMasks low = both_masks_256(load_256(at), needles);
+        const BothMasks high = both_masks_256(load_256(at + 32), needles);
+        *zeros++ = low.zeros | high.zeros << 32;
+        *marks++ = low.marks | high.marks << 32;
+    }
+    if (at == end)
+        return;
+    BothMasks word{0, 0};
+    unsigned shift = 0;
+    if (end - at > 32) {
+        word = both_masks_256(load_256(at), needles);
+        at += 32;
+        shift = 32;
+    }
+    const auto dropped = 32 - static_cast<unsigned>(end - at);
+    const BothMasks last = both_masks_256(load_256(end - 32), needles);
+    *zeros = word.zeros | (last.zeros >> dropped) << shift;
+    *marks = word.marks | (last.marks >> dropped) << shift;
+}
+
 BITEXT_AVX2_KERNEL const unsigned char* avx2_find_byte(
     const unsigned char* begin, const unsigned char* end, unsigned char byte)
 {
@@ -464,13 +571,19 @@ BITEXT_AVX2_KERNEL void avx2_index_either(const unsigned char* begin, const unsi
     index_256(begin, end, first, second, bits);
 }
 
+BITEXT_AVX2_KERNEL void avx2_index_zeros_and_either(const unsigned char* begin, const unsigned char* end,
+    unsigned char first, unsigned char second, std::uint64_t* zeros, std::uint64_t* marks)
+{
+    index_both_256(begin, end, first, second, zeros, marks);
+}
+
 }  // namespace
 
 const ScanKernels sse2_kernels{"sse2", sse2_find_byte, sse2_find_either, sse2_count_byte,
-    sse2_ascii_prefix_length, sse2_all_zero, sse2_index_either};
+    sse2_ascii_prefix_length, sse2_all_zero, sse2_index_either, sse2_index_zeros_and_either};
 
 const ScanKernels avx2_kernels{"avx2", avx2_find_byte, avx2_find_either, avx2_count_byte,
-    avx2_ascii_prefix_length, avx2_all_zero, avx2_index_either};
+    avx2_ascii_prefix_length, avx2_all_zero, avx2_index_either, avx2_index_zeros_and_either};
 
 }  // namespace bitext::scan
 

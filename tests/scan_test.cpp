@@ -26,7 +26,7 @@ using bitext::scan::ScanKernels;
 // The functions of byte_scan.h themselves, as the tools call them.
 const ScanKernels public_functions{"public", bitext::scan::find_byte, bitext::scan::find_either,
     bitext::scan::count_byte, bitext::scan::ascii_prefix_length, bitext::scan::all_zero,
-    bitext::scan::index_either};
+    bitext::scan::index_either, bitext::scan::index_zeros_and_either};
 
 // Every implementation to test: those the processor runs, and the public
 // functions.
@@ -97,6 +97,27 @@ std::string mismatches(
     }
     if (bits[words] != untouched)
         wrong += "index_either writes past its last word; ";
+
+    // Both indexes of one pass, likewise.
+    std::vector<std::uint64_t> zeros(words + 1, untouched);
+    std::vector<std::uint64_t> marks(words + 1, untouched);
+    kernels.index_zeros_and_either(begin, end, first, second, zeros.data(), marks.data());
+    for (std::size_t i = 0; i < 64 * words; ++i) {
+        const bool zero = (zeros[i / 64] >> (i % 64) & 1) != 0;
+        const bool mark = (marks[i / 64] >> (i % 64) & 1) != 0;
+        if (zero != (i < length && begin[i] == 0)) {
+            wrong += "index_zeros_and_either zero bit " + std::to_string(i) + " is " +
+                (zero ? "set; " : "clear; ");
+            break;
+        }
+        if (mark != (i < length && (begin[i] == first || begin[i] == second))) {
+            wrong += "index_zeros_and_either mark bit " + std::to_string(i) + " is " +
+                (mark ? "set; " : "clear; ");
+            break;
+        }
+    }
+    if (zeros[words] != untouched || marks[words] != untouched)
+        wrong += "index_zeros_and_either writes past its last word; ";
     return wrong;
 }
 
