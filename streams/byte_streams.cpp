@@ -185,6 +185,34 @@ std::size_t find_next_separator(ByteInput& input, std::size_t limit)
     return next_set_bit(input.separator_bits, input.position, limit < input.end ? limit : input.end);
 }
 
+bool find_separators(ByteInput& input, std::size_t limit, std::size_t* at, std::size_t count)
+{
+    if (limit > input.end)
+        limit = input.end;
+    if (input.position >= limit || count == 0)
+        return count == 0;
+    if (!input.indexed)
+        index_buffer(input);
+    std::size_t word = input.position / 64;
+    std::uint64_t bits = input.separator_bits[word] & (~std::uint64_t{0} << (input.position % 64));
+    std::size_t found = 0;
+    for (;;) {
+        while (bits != 0) {
+            const std::size_t place = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            if (place >= limit)
+                return false;
+            at[found++] = place;
+            if (found == count)
+                return true;
+            bits &= bits - 1;
+        }
+        ++word;
+        if (word * 64 >= limit)
+            return false;
+        bits = input.separator_bits[word];
+    }
+}
+
 bool skip_past(ByteInput& input, unsigned char byte)
 {
     if (input.console) {

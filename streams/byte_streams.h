@@ -106,6 +106,12 @@ inline std::size_t next_separator(ByteInput& input, std::size_t limit)
     return find_next_separator(input, limit);
 }
 
+// The places in the buffer of the first `count` separators among the unread
+// bytes before `limit` (at most `end`), in `at`; false, with `at` holding
+// anything, when there are fewer. For a line's columns all at once: a line
+// has few, and they are mostly found in one or two words of the index.
+bool find_separators(ByteInput& input, std::size_t limit, std::size_t* at, std::size_t count);
+
 // The number, from 1, of the line being read, every LF ending one.
 inline std::size_t current_line(const ByteInput& input)
 {
