@@ -384,11 +384,20 @@ namespace {
 // Beside it, one bit per unit tells whether the unit is exact: its code
 // decodes back into the same unit, so that a text of exact units comes
 // back unchanged.
+//
+// For the quick way, both come together in one entry per unit: the code's
+// bytes in the order they are written (the first lowest, a second byte or
+// 0 above it), in bit 16 whether it has a second byte, and in bit 24
+// whether the unit is inexact.
 struct FlatEncoding {
     std::vector<std::uint16_t> codes;
     std::vector<std::uint64_t> exact;  // bit (unit & 63) of word (unit >> 6)
-    bool ascii_unchanged;              // every unit 01-7F has its own byte as its exact code
+    std::vector<std::uint32_t> entries;
+    bool ascii_unchanged;  // every unit 01-7F has its own byte as its exact code
 };
+
+constexpr std::uint32_t entry_has_pair = 1u << 16;
+constexpr std::uint32_t entry_inexact = 1u << 24;
 
 // Bit 0 set when the unit is not exact.
 std::uint64_t inexact_bit(unsigned unit, const std::uint64_t* exact)
@@ -409,13 +418,17 @@ bool code_decodes_to(const CodePageTable& table, unsigned code, unsigned unit)
 
 FlatEncoding make_flat_encoding(const CodePageTable& table)
 {
-    FlatEncoding flat{std::vector<std::uint16_t>(0x10000), std::vector<std::uint64_t>(0x10000 / 64), false};
+    FlatEncoding flat{std::vector<std::uint16_t>(0x10000), std::vector<std::uint64_t>(0x10000 / 64),
+        std::vector<std::uint32_t>(0x10000), false};
     for (unsigned unit = 0; unit < 0x10000; ++unit) {
         const std::uint16_t code = span_lookup(
             table.wide_spans[unit >> 8], table.wide_pool, unit & 0xFF, std::uint16_t{table.byte_default});
         flat.codes[unit] = code;
-        if (code_decodes_to(table, code, unit))
+        const bool exact = code_decodes_to(table, code, unit);
+        if (exact)
             flat.exact[unit >> 6] |= std::uint64_t{1} << (unit & 63);
+        flat.entries[unit] = (code > 0xFF ? (code >> 8) | (code & 0xFFu) << 8 | entry_has_pair : code) |
+            (exact ? 0 : entry_inexact);
     }
     flat.ascii_unchanged = true;
     for (unsigned unit = 1; unit < 0x80; ++unit)
@@ -764,17 +777,16 @@ bool three_byte_unit_allowed(unsigned unit)
 }
 
 // Stores the code of `unit` at out[at] as two bytes whatever its length
-// (the second is then overwritten, or left past the text) and notes
-// whether the unit is exact.
+// (after a single byte, a zero byte that the next code overwrites) and
+// notes whether the unit is exact.
 [[gnu::always_inline]] inline void put_code(
     const FlatEncoding& flat, unsigned unit, unsigned char* out, std::size_t& at, std::uint64_t& inexact)
 {
-    inexact |= inexact_bit(unit, flat.exact.data());
-    const unsigned code = flat.codes[unit];
-    const bool pair = code > 0xFF;
-    out[at] = static_cast<unsigned char>(pair ? code >> 8 : code);
-    out[at + 1] = static_cast<unsigned char>(code);
-    at += pair ? 2 : 1;
+    const std::uint32_t entry = flat.entries[unit];
+    inexact |= entry;
+    out[at] = static_cast<unsigned char>(entry);
+    out[at + 1] = static_cast<unsigned char>(entry >> 8);
+    at += 1 + ((entry >> 16) & 1);
 }
 
 // A UTF-8 text of known length, the quick way. A run of ASCII bytes (each
@@ -785,7 +797,7 @@ bool three_byte_unit_allowed(unsigned unit)
 // looked up, and its code stored as two bytes whatever its length. False as
 // soon as anything else comes: a NUL, a four-byte or ill-formed sequence,
 // or a code that would not fit. Past the `written` bytes, the quick way
-// stores only zero bytes but for the one byte right after them.
+// stores only zero bytes.
 bool encode_known_length(const FlatEncoding& flat, const unsigned char* in, std::size_t length,
     unsigned char* out, std::size_t room, std::size_t& written, bool& exact)
 {
@@ -853,7 +865,7 @@ bool encode_known_length(const FlatEncoding& flat, const unsigned char* in, std:
     if (at >= room)
         return false;  // no room for the NUL
     written = at;
-    exact = inexact == 0;
+    exact = (inexact & entry_inexact) == 0;
     return true;
 }
 
