@@ -838,7 +838,7 @@ bool encode_known_length(const FlatEncoding& flat, const unsigned char* in, std:
                 if ((word & 0xC0C0F0C0C0F0u) == 0x8080E08080E0u) {
                     const unsigned first = unit_of_three_bytes(word);
                     const unsigned second = unit_of_three_bytes(word >> 24);
-                    if (three_byte_unit_allowed(first) & three_byte_unit_allowed(second)) {
+                    if (three_byte_unit_allowed(first) && three_byte_unit_allowed(second)) {
                         put_code(flat, first, out, at, inexact);
                         put_code(flat, second, out, at, inexact);
                         in += 6;

@@ -33,18 +33,13 @@ ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, st
     }
 }
 
-CheckedConversion encode_into_field(const unsigned char* utf8, std::size_t length, unsigned char* field,
-    std::size_t width, unsigned code_page)
+namespace {
+
+// What the quick way leaves: the field cleared again and the text converted
+// the general way.
+[[gnu::noinline]] CheckedConversion encode_into_field_generally(
+    const unsigned char* utf8, unsigned char* field, std::size_t width, unsigned code_page)
 {
-    if (utf8[0] == 0 || width < 2)
-        return {1, utf8[0] == 0, 0};
-    std::size_t written = 0;
-    bool exact = false;
-    if (encode_text_of_length(code_page, utf8, length, field, width, written, exact)) {
-        // The quick way may leave one byte stored past its text.
-        field[written] = 0;
-        return {static_cast<int>(written + 1), exact, length};
-    }
     std::memset(field, 0, width);
     // The text and its NUL fit the field exactly when the text has at most
     // width - 1 bytes.
@@ -60,6 +55,23 @@ CheckedConversion encode_into_field(const unsigned char* utf8, std::size_t lengt
     }
     field[width - 1] = 0;
     return converted;
+}
+
+}  // namespace
+
+CheckedConversion encode_into_field(const unsigned char* utf8, std::size_t length, unsigned char* field,
+    std::size_t width, unsigned code_page)
+{
+    if (utf8[0] == 0 || width < 2)
+        return {1, utf8[0] == 0, 0};
+    std::size_t written = 0;
+    bool exact = false;
+    if (encode_text_of_length(code_page, utf8, length, field, width, written, exact)) {
+        // The quick way may leave a byte stored past its text.
+        field[written] = 0;
+        return {static_cast<int>(written + 1), exact, length};
+    }
+    return encode_into_field_generally(utf8, field, width, code_page);
 }
 
 namespace {
@@ -256,9 +268,13 @@ bool pack_plain_line(const RecordLayout& layout, LineReader& line, unsigned char
             raw_lengths[k] = length;
         }
     }
-    // A raw field is checked once the field after it is filled.
+    // A raw field is checked once the field after it is filled. A column
+    // shorter than its field comes back unless it holds a NUL: mostly, the
+    // line holds none.
+    const bool line_holds_nul =
+        std::memchr(buffer + input.position, 0, separators[field_count - 1] - input.position) != nullptr;
     for (std::size_t k = 1; k < field_count; ++k) {
-        if (raw_bytes[k] == nullptr)
+        if (raw_bytes[k] == nullptr || (!line_holds_nul && raw_lengths[k] < layout.fields[k].width))
             continue;
         // As many bytes of it as the column by column reading keeps: the
         // first raw column's up to a record's size, the last one's up to
@@ -443,6 +459,18 @@ bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& pa
     }
 }
 
+// A record's bytes set to zero, in stores of the layout's size where it is
+// one of the two.
+void clear_record(unsigned char* record, std::size_t size)
+{
+    if (size == Layout110.record_size)
+        std::memset(record, 0, Layout110.record_size);
+    else if (size == Layout170.record_size)
+        std::memset(record, 0, Layout170.record_size);
+    else
+        std::memset(record, 0, size);
+}
+
 // Text saved as UTF-16 starts with that encoding's byte-order mark; it
 // would be read byte by byte as something else altogether.
 void notice_utf16(ByteInput& input, const LossReport& report)
@@ -490,7 +518,7 @@ void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
             break;
         }
         unsigned char* const record = output_room(output, layout.record_size);
-        std::memset(record, 0, layout.record_size);
+        clear_record(record, layout.record_size);
         check.exact = true;
         check.describe = report_has_room(report);
         check.message.used = 0;

@@ -194,22 +194,21 @@ bool find_separators(ByteInput& input, std::size_t limit, std::size_t* at, std::
     if (!input.indexed)
         index_buffer(input);
     std::size_t word = input.position / 64;
+    const std::size_t last_word = (limit - 1) / 64;
     std::uint64_t bits = input.separator_bits[word] & (~std::uint64_t{0} << (input.position % 64));
     std::size_t found = 0;
     for (;;) {
+        if (word == last_word)
+            bits &= ~std::uint64_t{0} >> (63 - (limit - 1) % 64);  // the bits before `limit`
         while (bits != 0) {
-            const std::size_t place = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-            if (place >= limit)
-                return false;
-            at[found++] = place;
-            if (found == count)
+            at[found] = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            if (++found == count)
                 return true;
             bits &= bits - 1;
         }
-        ++word;
-        if (word * 64 >= limit)
+        if (word == last_word)
             return false;
-        bits = input.separator_bits[word];
+        bits = input.separator_bits[++word];
     }
 }
 
