@@ -920,12 +920,32 @@ DecodedText portable_decode_text_of_length(
         converted.exact && converted.text_length == length};
 }
 
+namespace {
+
+// The flat arrays of a code page for the quick way, found once.
+const FlatEncoding* quick_encoding_of(unsigned code_page)
+{
+    switch (code_page) {
+    case code_page_japanese: {
+        static const FlatEncoding& japanese = flat_encoding_of(table_932);
+        return &japanese;
+    }
+    case code_page_korean: {
+        static const FlatEncoding& korean = flat_encoding_of(table_949);
+        return &korean;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
 bool portable_encode_text_of_length(unsigned code_page, const unsigned char* utf8, std::size_t length,
     unsigned char* text, std::size_t room, std::size_t& written, bool& exact)
 {
-    const CodePageTable* table = double_byte_table(code_page);
-    return table != nullptr &&
-        encode_known_length(flat_encoding_of(*table), utf8, length, text, room, written, exact);
+    const FlatEncoding* const flat = quick_encoding_of(code_page);
+    return flat != nullptr && encode_known_length(*flat, utf8, length, text, room, written, exact);
 }
 
 CheckedConversion portable_utf8_to_code_page_checked(

@@ -57,10 +57,9 @@ namespace {
     return converted;
 }
 
-}  // namespace
-
-CheckedConversion encode_into_field(const unsigned char* utf8, std::size_t length, unsigned char* field,
-    std::size_t width, unsigned code_page)
+// encode_into_field, built into the line reader too.
+[[gnu::always_inline]] inline CheckedConversion encode_into_cleared_field(const unsigned char* utf8,
+    std::size_t length, unsigned char* field, std::size_t width, unsigned code_page)
 {
     if (utf8[0] == 0 || width < 2)
         return {1, utf8[0] == 0, 0};
@@ -72,6 +71,14 @@ CheckedConversion encode_into_field(const unsigned char* utf8, std::size_t lengt
         return {static_cast<int>(written + 1), exact, length};
     }
     return encode_into_field_generally(utf8, field, width, code_page);
+}
+
+}  // namespace
+
+CheckedConversion encode_into_field(const unsigned char* utf8, std::size_t length, unsigned char* field,
+    std::size_t width, unsigned code_page)
+{
+    return encode_into_cleared_field(utf8, length, field, width, code_page);
 }
 
 namespace {
@@ -258,7 +265,7 @@ bool pack_plain_line(const RecordLayout& layout, LineReader& line, unsigned char
                 column + (length < text::language_column_keep ? length : text::language_column_keep);
             const unsigned char kept_byte = *end;
             *end = 0;
-            const CheckedConversion converted = encode_into_field(column,
+            const CheckedConversion converted = encode_into_cleared_field(column,
                 static_cast<std::size_t>(end - column), record + field.offset, field.width, field.code_page);
             *end = kept_byte;
             check_language_column(line, field, start, converted, column, length, length, 0);
