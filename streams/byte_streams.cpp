@@ -185,31 +185,9 @@ std::size_t find_next_separator(ByteInput& input, std::size_t limit)
     return next_set_bit(input.separator_bits, input.position, limit < input.end ? limit : input.end);
 }
 
-bool find_separators(ByteInput& input, std::size_t limit, std::size_t* at, std::size_t count)
+void index_input(ByteInput& input)
 {
-    if (limit > input.end)
-        limit = input.end;
-    if (input.position >= limit || count == 0)
-        return count == 0;
-    if (!input.indexed)
-        index_buffer(input);
-    std::size_t word = input.position / 64;
-    const std::size_t last_word = (limit - 1) / 64;
-    std::uint64_t bits = input.separator_bits[word] & (~std::uint64_t{0} << (input.position % 64));
-    std::size_t found = 0;
-    for (;;) {
-        if (word == last_word)
-            bits &= ~std::uint64_t{0} >> (63 - (limit - 1) % 64);  // the bits before `limit`
-        while (bits != 0) {
-            at[found] = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-            if (++found == count)
-                return true;
-            bits &= bits - 1;
-        }
-        if (word == last_word)
-            return false;
-        bits = input.separator_bits[++word];
-    }
+    index_buffer(input);
 }
 
 bool skip_past(ByteInput& input, unsigned char byte)
