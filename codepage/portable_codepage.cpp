@@ -384,20 +384,11 @@ namespace {
 // Beside it, one bit per unit tells whether the unit is exact: its code
 // decodes back into the same unit, so that a text of exact units comes
 // back unchanged.
-//
-// For the quick way, both come together in one entry per unit: the code's
-// bytes in the order they are written (the first lowest, a second byte or
-// 0 above it), in bit 16 whether it has a second byte, and in bit 24
-// whether the unit is inexact.
 struct FlatEncoding {
     std::vector<std::uint16_t> codes;
     std::vector<std::uint64_t> exact;  // bit (unit & 63) of word (unit >> 6)
-    std::vector<std::uint32_t> entries;
-    bool ascii_unchanged;  // every unit 01-7F has its own byte as its exact code
+    bool ascii_unchanged;              // every unit 01-7F has its own byte as its exact code
 };
-
-constexpr std::uint32_t entry_has_pair = 1u << 16;
-constexpr std::uint32_t entry_inexact = 1u << 24;
 
 // Bit 0 set when the unit is not exact.
 std::uint64_t inexact_bit(unsigned unit, const std::uint64_t* exact)
@@ -418,17 +409,13 @@ bool code_decodes_to(const CodePageTable& table, unsigned code, unsigned unit)
 
 FlatEncoding make_flat_encoding(const CodePageTable& table)
 {
-    FlatEncoding flat{std::vector<std::uint16_t>(0x10000), std::vector<std::uint64_t>(0x10000 / 64),
-        std::vector<std::uint32_t>(0x10000), false};
+    FlatEncoding flat{std::vector<std::uint16_t>(0x10000), std::vector<std::uint64_t>(0x10000 / 64), false};
     for (unsigned unit = 0; unit < 0x10000; ++unit) {
         const std::uint16_t code = span_lookup(
             table.wide_spans[unit >> 8], table.wide_pool, unit & 0xFF, std::uint16_t{table.byte_default});
         flat.codes[unit] = code;
-        const bool exact = code_decodes_to(table, code, unit);
-        if (exact)
+        if (code_decodes_to(table, code, unit))
             flat.exact[unit >> 6] |= std::uint64_t{1} << (unit & 63);
-        flat.entries[unit] = (code > 0xFF ? (code >> 8) | (code & 0xFFu) << 8 | entry_has_pair : code) |
-            (exact ? 0 : entry_inexact);
     }
     flat.ascii_unchanged = true;
     for (unsigned unit = 1; unit < 0x80; ++unit)
@@ -763,6 +750,34 @@ unsigned three_byte_unit(unsigned lead, unsigned second, unsigned third)
     return unit;
 }
 
+// For the quick way of the pack tool, the code of every exact unit in the
+// order its bytes are written (the first lowest, a second byte or 0 above
+// it), made from the flat arrays on first use; 0 for a unit that is not
+// exact, whose code is then looked up in the flat arrays. Mostly one
+// look-up per character, and half the size of an entry that held the
+// exactness too.
+struct QuickEncoding {
+    std::vector<std::uint16_t> written_codes;
+    const FlatEncoding* flat;
+    bool ascii_unchanged;
+};
+
+// A code (one byte, or a lead and a trail byte) in the order its bytes are
+// written; a double-byte code's trail byte is never 0, so it is above FF.
+unsigned written_order(unsigned code)
+{
+    return code > 0xFF ? (code >> 8) | (code & 0xFFu) << 8 : code;
+}
+
+QuickEncoding make_quick_encoding(const FlatEncoding& flat)
+{
+    QuickEncoding quick{std::vector<std::uint16_t>(0x10000), &flat, flat.ascii_unchanged};
+    for (unsigned unit = 0; unit < 0x10000; ++unit)
+        if (inexact_bit(unit, flat.exact.data()) == 0)
+            quick.written_codes[unit] = static_cast<std::uint16_t>(written_order(flat.codes[unit]));
+    return quick;
+}
+
 // The unit of the three bytes at the bottom of `word` (the first lowest),
 // known to be a lead byte 1110xxxx and two continuation bytes.
 unsigned unit_of_three_bytes(std::uint64_t word)
@@ -780,13 +795,16 @@ bool three_byte_unit_allowed(unsigned unit)
 // (after a single byte, a zero byte that the next code overwrites) and
 // notes whether the unit is exact.
 [[gnu::always_inline]] inline void put_code(
-    const FlatEncoding& flat, unsigned unit, unsigned char* out, std::size_t& at, std::uint64_t& inexact)
+    const QuickEncoding& quick, unsigned unit, unsigned char* out, std::size_t& at, std::uint64_t& inexact)
 {
-    const std::uint32_t entry = flat.entries[unit];
-    inexact |= entry;
-    out[at] = static_cast<unsigned char>(entry);
-    out[at + 1] = static_cast<unsigned char>(entry >> 8);
-    at += 1 + ((entry >> 16) & 1);
+    unsigned code = quick.written_codes[unit];
+    if (code == 0) {
+        inexact = 1;
+        code = written_order(quick.flat->codes[unit]);
+    }
+    out[at] = static_cast<unsigned char>(code);
+    out[at + 1] = static_cast<unsigned char>(code >> 8);
+    at += code > 0xFF ? 2 : 1;
 }
 
 // A UTF-8 text of known length, the quick way. A run of ASCII bytes (each
@@ -798,7 +816,7 @@ bool three_byte_unit_allowed(unsigned unit)
 // soon as anything else comes: a NUL, a four-byte or ill-formed sequence,
 // or a code that would not fit. Past the `written` bytes, the quick way
 // stores only zero bytes.
-bool encode_known_length(const FlatEncoding& flat, const unsigned char* in, std::size_t length,
+bool encode_known_length(const QuickEncoding& quick, const unsigned char* in, std::size_t length,
     unsigned char* out, std::size_t room, std::size_t& written, bool& exact)
 {
     constexpr bool low_byte_first = std::endian::native == std::endian::little;
@@ -809,7 +827,7 @@ bool encode_known_length(const FlatEncoding& flat, const unsigned char* in, std:
         const unsigned lead = in[0];
         const auto left = static_cast<std::size_t>(end - in);
         if (lead < 0x80) {
-            if (low_byte_first && flat.ascii_unchanged && length >= 8 && room - at >= 8) {
+            if (low_byte_first && quick.ascii_unchanged && length >= 8 && room - at >= 8) {
                 // The last bytes of the text are read from the word that
                 // ends with it, moved down, with zero bytes above them.
                 const std::uint64_t word = left >= 8 ? load_word(in) : load_word(end - 8) >> (8 * (8 - left));
@@ -827,7 +845,7 @@ bool encode_known_length(const FlatEncoding& flat, const unsigned char* in, std:
                 return false;
             if (room - at < 2)
                 return false;
-            put_code(flat, lead, out, at, inexact);
+            put_code(quick, lead, out, at, inexact);
             in += 1;
             continue;
         }
@@ -839,8 +857,8 @@ bool encode_known_length(const FlatEncoding& flat, const unsigned char* in, std:
                     const unsigned first = unit_of_three_bytes(word);
                     const unsigned second = unit_of_three_bytes(word >> 24);
                     if (three_byte_unit_allowed(first) && three_byte_unit_allowed(second)) {
-                        put_code(flat, first, out, at, inexact);
-                        put_code(flat, second, out, at, inexact);
+                        put_code(quick, first, out, at, inexact);
+                        put_code(quick, second, out, at, inexact);
                         in += 6;
                         continue;
                     }
@@ -849,14 +867,14 @@ bool encode_known_length(const FlatEncoding& flat, const unsigned char* in, std:
             const unsigned unit = three_byte_unit(lead, in[1], in[2]);
             if (unit == 0 || room - at < 2)
                 return false;
-            put_code(flat, unit, out, at, inexact);
+            put_code(quick, unit, out, at, inexact);
             in += 3;
             continue;
         }
         if (lead >= 0xC2 && lead <= 0xDF && is_continuation(in[1])) {
             if (room - at < 2)
                 return false;
-            put_code(flat, ((lead & 0x1Fu) << 6) | (in[1] & 0x3Fu), out, at, inexact);
+            put_code(quick, ((lead & 0x1Fu) << 6) | (in[1] & 0x3Fu), out, at, inexact);
             in += 2;
             continue;
         }
@@ -865,7 +883,7 @@ bool encode_known_length(const FlatEncoding& flat, const unsigned char* in, std:
     if (at >= room)
         return false;  // no room for the NUL
     written = at;
-    exact = (inexact & entry_inexact) == 0;
+    exact = inexact == 0;
     return true;
 }
 
@@ -922,16 +940,16 @@ DecodedText portable_decode_text_of_length(
 
 namespace {
 
-// The flat arrays of a code page for the quick way, found once.
-const FlatEncoding* quick_encoding_of(unsigned code_page)
+// The entries of a code page for the quick way, made once.
+const QuickEncoding* quick_encoding_of(unsigned code_page)
 {
     switch (code_page) {
     case code_page_japanese: {
-        static const FlatEncoding& japanese = flat_encoding_of(table_932);
+        static const QuickEncoding japanese = make_quick_encoding(flat_encoding_of(table_932));
         return &japanese;
     }
     case code_page_korean: {
-        static const FlatEncoding& korean = flat_encoding_of(table_949);
+        static const QuickEncoding korean = make_quick_encoding(flat_encoding_of(table_949));
         return &korean;
     }
     default:
@@ -944,7 +962,7 @@ const FlatEncoding* quick_encoding_of(unsigned code_page)
 bool portable_encode_text_of_length(unsigned code_page, const unsigned char* utf8, std::size_t length,
     unsigned char* text, std::size_t room, std::size_t& written, bool& exact)
 {
-    const FlatEncoding* const flat = quick_encoding_of(code_page);
+    const QuickEncoding* const flat = quick_encoding_of(code_page);
     return flat != nullptr && encode_known_length(*flat, utf8, length, text, room, written, exact);
 }
 
