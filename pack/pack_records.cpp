@@ -466,18 +466,6 @@ bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& pa
     }
 }
 
-// A record's bytes set to zero, in stores of the layout's size where it is
-// one of the two.
-void clear_record(unsigned char* record, std::size_t size)
-{
-    if (size == Layout110.record_size)
-        std::memset(record, 0, Layout110.record_size);
-    else if (size == Layout170.record_size)
-        std::memset(record, 0, Layout170.record_size);
-    else
-        std::memset(record, 0, size);
-}
-
 // Text saved as UTF-16 starts with that encoding's byte-order mark; it
 // would be read byte by byte as something else altogether.
 void notice_utf16(ByteInput& input, const LossReport& report)
@@ -525,7 +513,7 @@ void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
             break;
         }
         unsigned char* const record = output_room(output, layout.record_size);
-        clear_record(record, layout.record_size);
+        std::memset(record, 0, layout.record_size);
         check.exact = true;
         check.describe = report_has_room(report);
         check.message.used = 0;
