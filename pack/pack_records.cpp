@@ -1,5 +1,7 @@
 #include "pack/pack_records.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "codepage/codepage.h"
@@ -234,6 +236,27 @@ void check_flag_column(LineReader& line, const ColumnStart& start, unsigned char
         describe_flag_column(line.check->message, first, column.length, stored);
 }
 
+// The first `count` bytes of a raw column at `column`, in the input
+// buffer, into its field of the cleared record. A field of at most eight
+// bytes with room for a word in the record (short_text) takes one word
+// with the bytes past `count` cleared, in place of a copy of `count` bytes:
+// the fields after it, which that word reaches, are filled after it.
+void copy_raw_column(unsigned char* record, const RecordLayout& layout, const FieldSpec& field,
+    const ByteInput& input, const unsigned char* column, std::size_t count)
+{
+    constexpr std::size_t word_size = sizeof(std::uint64_t);
+    if (std::endian::native == std::endian::little && field.width < word_size &&
+        field.offset + word_size <= layout.record_size &&
+        column + word_size <= input.buffer + stream_buffer_size) {
+        std::uint64_t word;
+        std::memcpy(&word, column, word_size);
+        word &= (std::uint64_t{1} << (8 * count)) - 1;
+        std::memcpy(record + field.offset, &word, word_size);
+        return;
+    }
+    std::memcpy(record + field.offset, column, count);
+}
+
 // The common line: all its columns, each closed by its separator, lie
 // among the plain bytes of the buffer. Their separators come from the index
 // at once, and each column is taken where it lies: the same fields and the
@@ -270,7 +293,8 @@ bool pack_plain_line(const RecordLayout& layout, LineReader& line, unsigned char
             *end = kept_byte;
             check_language_column(line, field, start, converted, column, length, length, 0);
         } else {
-            std::memcpy(record + field.offset, column, length < field.width ? length : field.width);
+            copy_raw_column(
+                record, layout, field, input, column, length < field.width ? length : field.width);
             raw_bytes[k] = column;
             raw_lengths[k] = length;
         }
