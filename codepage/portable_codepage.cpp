@@ -823,62 +823,156 @@ Pass encode_utf8_to_code_page(
     }
 }
 
-// A UTF-8 text of known length, the quick way: runs of eight ASCII bytes
-// (each its own code) copied at once; every other character decoded by its
-// length, Hangul from U+D000 (lead byte ED) included, looked up, and its
-// code stored as two bytes whatever its length. False as soon as anything
-// else comes: a NUL, a four-byte or ill-formed sequence, or a code that
-// would not fit.
-bool encode_known_length(const FlatEncoding& flat, const unsigned char* in, std::size_t length,
+// How many bytes at the start of `word` (in the machine's order, the
+// first byte lowest) are ASCII and no NUL: each such byte plus 7F sets its
+// own high bit and carries no further, so the lowest byte that fails is
+// found right, whatever the bytes above it do.
+std::size_t plain_ascii_bytes(std::uint64_t word)
+{
+    const std::uint64_t failing = (word | ~(word + ~high_bits)) & high_bits;
+    return failing == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(failing)) / 8;
+}
+
+// The unit of a three-byte UTF-8 character whose lead byte is `lead`
+// (1110xxxx), or 0 when it is ill formed: a byte after the lead that is no
+// continuation byte, an overlong form or a surrogate.
+unsigned three_byte_unit(unsigned lead, unsigned second, unsigned third)
+{
+    const unsigned unit = ((lead & 0x0Fu) << 12) | ((second & 0x3Fu) << 6) | (third & 0x3Fu);
+    if ((((second ^ 0x80u) | (third ^ 0x80u)) & 0xC0u) != 0 || unit < 0x800 || unit - 0xD800 < 0x800)
+        return 0;
+    return unit;
+}
+
+// For the quick way of the pack tool, the code of every exact unit in the
+// order its bytes are written (the first lowest, a second byte or 0 above
+// it), made from the flat arrays on first use; 0 for a unit that is not
+// exact, whose code is then looked up in the flat arrays. Mostly one
+// look-up per character, and half the size of an entry that held the
+// exactness too.
+struct QuickEncoding {
+    std::vector<std::uint16_t> written_codes;
+    const FlatEncoding* flat;
+    bool ascii_unchanged;
+};
+
+// A code (one byte, or a lead and a trail byte) in the order its bytes are
+// written; a double-byte code's trail byte is never 0, so it is above FF.
+unsigned written_order(unsigned code)
+{
+    return code > 0xFF ? (code >> 8) | (code & 0xFFu) << 8 : code;
+}
+
+QuickEncoding make_quick_encoding(const FlatEncoding& flat)
+{
+    QuickEncoding quick{std::vector<std::uint16_t>(0x10000), &flat, flat.ascii_unchanged};
+    for (unsigned unit = 0; unit < 0x10000; ++unit)
+        if (inexact_bit(unit, flat.exact.data()) == 0)
+            quick.written_codes[unit] = static_cast<std::uint16_t>(written_order(flat.codes[unit]));
+    return quick;
+}
+
+// The unit of the three bytes at the bottom of `word` (the first lowest),
+// known to be a lead byte 1110xxxx and two continuation bytes.
+unsigned unit_of_three_bytes(std::uint64_t word)
+{
+    return static_cast<unsigned>(((word & 0x0F) << 12) | ((word >> 2) & 0xFC0) | ((word >> 16) & 0x3F));
+}
+
+// Whether a unit made of three bytes is neither overlong nor a surrogate.
+bool three_byte_unit_allowed(unsigned unit)
+{
+    return (unit >= 0x800) & (unit - 0xD800 >= 0x800);
+}
+
+// Stores the code of `unit` at out[at] as two bytes whatever its length
+// (after a single byte, a zero byte that the next code overwrites) and
+// notes whether the unit is exact.
+[[gnu::always_inline]] inline void put_code(
+    const QuickEncoding& quick, unsigned unit, unsigned char* out, std::size_t& at, std::uint64_t& inexact)
+{
+    unsigned code = quick.written_codes[unit];
+    if (code == 0) {
+        inexact = 1;
+        code = written_order(quick.flat->codes[unit]);
+    }
+    out[at] = static_cast<unsigned char>(code);
+    out[at + 1] = static_cast<unsigned char>(code >> 8);
+    at += code > 0xFF ? 2 : 1;
+}
+
+// A UTF-8 text of known length, the quick way. A run of ASCII bytes (each
+// its own code) is copied up to eight at once, from one word, and its end
+// found in the word; two three-byte characters in a row (kana, kanji,
+// Hangul) are taken from one word too. Every other character is decoded by
+// its length, Hangul from U+D000 (lead byte ED) included. Each unit is
+// looked up, and its code stored as two bytes whatever its length. False as
+// soon as anything else comes: a NUL, a four-byte or ill-formed sequence,
+// or a code that would not fit. Past the `written` bytes, the quick way
+// stores only zero bytes.
+bool encode_known_length(const QuickEncoding& quick, const unsigned char* in, std::size_t length,
     unsigned char* out, std::size_t room, std::size_t& written, bool& exact)
 {
-    const std::uint16_t* const codes = flat.codes.data();
-    const std::uint64_t* const exact_units = flat.exact.data();
+    constexpr bool low_byte_first = std::endian::native == std::endian::little;
     const unsigned char* const end = in + length;
     std::uint64_t inexact = 0;
     std::size_t at = 0;
     while (in != end) {
         const unsigned lead = in[0];
-        unsigned unit;
+        const auto left = static_cast<std::size_t>(end - in);
         if (lead < 0x80) {
-            if (flat.ascii_unchanged && end - in >= 8 && room - at >= 8) {
-                const std::uint64_t word = load_word(in);
-                // No high bit, and no zero byte: each byte plus 7F carries
-                // into its own high bit.
-                if ((word & high_bits) == 0 && ((word + ~high_bits) & high_bits) == high_bits) {
-                    std::memcpy(out + at, in, 8);
-                    in += 8;
-                    at += 8;
+            if (low_byte_first && quick.ascii_unchanged && length >= 8 && room - at >= 8) {
+                // The last bytes of the text are read from the word that
+                // ends with it, moved down, with zero bytes above them.
+                const std::uint64_t word = left >= 8 ? load_word(in) : load_word(end - 8) >> (8 * (8 - left));
+                std::size_t run = plain_ascii_bytes(word);
+                run = run < left ? run : left;
+                if (run > 0) {
+                    const std::uint64_t kept = run == 8 ? word : word & ((std::uint64_t{1} << (8 * run)) - 1);
+                    std::memcpy(out + at, &kept, sizeof kept);
+                    in += run;
+                    at += run;
                     continue;
                 }
             }
             if (lead == 0)
                 return false;
-            unit = lead;
-            in += 1;
-        } else if ((lead & 0xF0) == 0xE0 && end - in >= 3) {
-            // Well formed when both bytes after the lead are continuation
-            // bytes and the unit is neither overlong nor a surrogate.
-            const unsigned second = in[1];
-            const unsigned third = in[2];
-            unit = ((lead & 0x0Fu) << 12) | ((second & 0x3Fu) << 6) | (third & 0x3Fu);
-            if ((((second ^ 0x80u) | (third ^ 0x80u)) & 0xC0u) != 0 || unit < 0x800 || unit - 0xD800 < 0x800)
+            if (room - at < 2)
                 return false;
-            in += 3;
-        } else if (lead >= 0xC2 && lead <= 0xDF && is_continuation(in[1])) {
-            unit = ((lead & 0x1Fu) << 6) | (in[1] & 0x3Fu);
-            in += 2;
-        } else {
-            return false;
+            put_code(quick, lead, out, at, inexact);
+            in += 1;
+            continue;
         }
-        if (room - at < 2)
-            return false;
-        inexact |= inexact_bit(unit, exact_units);
-        const unsigned code = codes[unit];
-        const bool pair = code > 0xFF;
-        out[at] = static_cast<unsigned char>(pair ? code >> 8 : code);
-        out[at + 1] = static_cast<unsigned char>(code);
-        at += pair ? 2 : 1;
+        if ((lead & 0xF0) == 0xE0 && left >= 3) {
+            if (low_byte_first && left >= 8 && room - at >= 4) {
+                // Two in a row: lead, continuation, continuation, twice.
+                const std::uint64_t word = load_word(in);
+                if ((word & 0xC0C0F0C0C0F0u) == 0x8080E08080E0u) {
+                    const unsigned first = unit_of_three_bytes(word);
+                    const unsigned second = unit_of_three_bytes(word >> 24);
+                    if (three_byte_unit_allowed(first) && three_byte_unit_allowed(second)) {
+                        put_code(quick, first, out, at, inexact);
+                        put_code(quick, second, out, at, inexact);
+                        in += 6;
+                        continue;
+                    }
+                }
+            }
+            const unsigned unit = three_byte_unit(lead, in[1], in[2]);
+            if (unit == 0 || room - at < 2)
+                return false;
+            put_code(quick, unit, out, at, inexact);
+            in += 3;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF && is_continuation(in[1])) {
+            if (room - at < 2)
+                return false;
+            put_code(quick, ((lead & 0x1Fu) << 6) | (in[1] & 0x3Fu), out, at, inexact);
+            in += 2;
+            continue;
+        }
+        return false;
     }
     if (at >= room)
         return false;  // no room for the NUL
@@ -938,12 +1032,32 @@ DecodedText portable_decode_text_of_length(
         converted.exact && converted.text_length == length};
 }
 
+namespace {
+
+// The entries of a code page for the quick way, made once.
+const QuickEncoding* quick_encoding_of(unsigned code_page)
+{
+    switch (code_page) {
+    case code_page_japanese: {
+        static const QuickEncoding japanese = make_quick_encoding(flat_encoding_of(table_932));
+        return &japanese;
+    }
+    case code_page_korean: {
+        static const QuickEncoding korean = make_quick_encoding(flat_encoding_of(table_949));
+        return &korean;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
 bool portable_encode_text_of_length(unsigned code_page, const unsigned char* utf8, std::size_t length,
     unsigned char* text, std::size_t room, std::size_t& written, bool& exact)
 {
-    const CodePageTable* table = double_byte_table(code_page);
-    return table != nullptr &&
-        encode_known_length(flat_encoding_of(*table), utf8, length, text, room, written, exact);
+    const QuickEncoding* const flat = quick_encoding_of(code_page);
+    return flat != nullptr && encode_known_length(*flat, utf8, length, text, room, written, exact);
 }
 
 CheckedConversion portable_utf8_to_code_page_checked(

@@ -1,5 +1,7 @@
 #include "pack/pack_records.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "codepage/codepage.h"
@@ -33,19 +35,13 @@ ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, st
     }
 }
 
-CheckedConversion encode_into_field(const unsigned char* utf8, std::size_t length, unsigned char* field,
-    std::size_t width, unsigned code_page)
+namespace {
+
+// What the quick way leaves: the field cleared again and the text converted
+// the general way.
+[[gnu::noinline]] CheckedConversion encode_into_field_generally(
+    const unsigned char* utf8, unsigned char* field, std::size_t width, unsigned code_page)
 {
-    if (utf8[0] == 0 || width < 2) {
-        std::memset(field, 0, width);
-        return {1, utf8[0] == 0, 0};
-    }
-    std::size_t written = 0;
-    bool exact = false;
-    if (encode_text_of_length(code_page, utf8, length, field, width, written, exact)) {
-        std::memset(field + written, 0, width - written);
-        return {static_cast<int>(written + 1), exact, length};
-    }
     std::memset(field, 0, width);
     // The text and its NUL fit the field exactly when the text has at most
     // width - 1 bytes.
@@ -61,6 +57,30 @@ CheckedConversion encode_into_field(const unsigned char* utf8, std::size_t lengt
     }
     field[width - 1] = 0;
     return converted;
+}
+
+// encode_into_field, built into the line reader too.
+[[gnu::always_inline]] inline CheckedConversion encode_into_cleared_field(const unsigned char* utf8,
+    std::size_t length, unsigned char* field, std::size_t width, unsigned code_page)
+{
+    if (utf8[0] == 0 || width < 2)
+        return {1, utf8[0] == 0, 0};
+    std::size_t written = 0;
+    bool exact = false;
+    if (encode_text_of_length(code_page, utf8, length, field, width, written, exact)) {
+        // The quick way may leave a byte stored past its text.
+        field[written] = 0;
+        return {static_cast<int>(written + 1), exact, length};
+    }
+    return encode_into_field_generally(utf8, field, width, code_page);
+}
+
+}  // namespace
+
+CheckedConversion encode_into_field(const unsigned char* utf8, std::size_t length, unsigned char* field,
+    std::size_t width, unsigned code_page)
+{
+    return encode_into_cleared_field(utf8, length, field, width, code_page);
 }
 
 namespace {
@@ -216,11 +236,95 @@ void check_flag_column(LineReader& line, const ColumnStart& start, unsigned char
         describe_flag_column(line.check->message, first, column.length, stored);
 }
 
+// The first `count` bytes of a raw column at `column`, in the input
+// buffer, into its field of the cleared record. A field of at most eight
+// bytes with room for a word in the record (short_text) takes one word
+// with the bytes past `count` cleared, in place of a copy of `count` bytes:
+// the fields after it, which that word reaches, are filled after it.
+void copy_raw_column(unsigned char* record, const RecordLayout& layout, const FieldSpec& field,
+    const ByteInput& input, const unsigned char* column, std::size_t count)
+{
+    constexpr std::size_t word_size = sizeof(std::uint64_t);
+    if (std::endian::native == std::endian::little && field.width < word_size &&
+        field.offset + word_size <= layout.record_size &&
+        column + word_size <= input.buffer + stream_buffer_size) {
+        std::uint64_t word;
+        std::memcpy(&word, column, word_size);
+        word &= (std::uint64_t{1} << (8 * count)) - 1;
+        std::memcpy(record + field.offset, &word, word_size);
+        return;
+    }
+    std::memcpy(record + field.offset, column, count);
+}
+
+// The common line: all its columns, each closed by its separator, lie
+// among the plain bytes of the buffer. Their separators come from the index
+// at once, and each column is taken where it lies: the same fields and the
+// same checks as column by column below, in the same order. False, having
+// read nothing, for any other line.
+bool pack_plain_line(const RecordLayout& layout, LineReader& line, unsigned char* record)
+{
+    ByteInput& input = line.input;
+    std::size_t separators[field_count];
+    if (!find_separators(input, line.plain_end, separators, field_count))
+        return false;
+    const ColumnStart start{current_line(input)};
+    unsigned char* const buffer = input.buffer;
+    const std::size_t flag_length = separators[0] - input.position;
+    const unsigned char flag_character = flag_length > 0 ? buffer[input.position] : text::flag_base;
+    record[0] = static_cast<unsigned char>(flag_character - text::flag_base);
+    check_flag_column(
+        line, start, flag_character, {flag_length < 1 ? flag_length : 1, flag_length, false, 0}, record[0]);
+    std::size_t from = separators[0] + 1;
+    const unsigned char* raw_bytes[field_count] = {};
+    std::size_t raw_lengths[field_count] = {};
+    for (std::size_t k = 1; k < field_count; ++k) {
+        const FieldSpec& field = layout.fields[k];
+        unsigned char* const column = buffer + from;
+        const std::size_t length = separators[k] - from;
+        from = separators[k] + 1;
+        if (field.kind == FieldKind::code_page_text) {
+            unsigned char* const end =
+                column + (length < text::language_column_keep ? length : text::language_column_keep);
+            const unsigned char kept_byte = *end;
+            *end = 0;
+            const CheckedConversion converted = encode_into_cleared_field(column,
+                static_cast<std::size_t>(end - column), record + field.offset, field.width, field.code_page);
+            *end = kept_byte;
+            check_language_column(line, field, start, converted, column, length, length, 0);
+        } else {
+            copy_raw_column(
+                record, layout, field, input, column, length < field.width ? length : field.width);
+            raw_bytes[k] = column;
+            raw_lengths[k] = length;
+        }
+    }
+    // A raw field is checked once the field after it is filled. A column
+    // shorter than its field comes back unless it holds a NUL: mostly, the
+    // line holds none.
+    const bool line_holds_nul =
+        std::memchr(buffer + input.position, 0, separators[field_count - 1] - input.position) != nullptr;
+    for (std::size_t k = 1; k < field_count; ++k) {
+        if (raw_bytes[k] == nullptr || (!line_holds_nul && raw_lengths[k] < layout.fields[k].width))
+            continue;
+        // As many bytes of it as the column by column reading keeps: the
+        // first raw column's up to a record's size, the last one's up to
+        // its field's width.
+        const std::size_t keep = k + 1 < field_count ? max_record_size : layout.fields[k].width;
+        check_raw_column(line, layout, layout.fields[k], start, record, raw_bytes[k],
+            raw_lengths[k] < keep ? raw_lengths[k] : keep, raw_lengths[k]);
+    }
+    input.position = from;
+    return true;
+}
+
 }  // namespace
 
 void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* record, LineCheck* check)
 {
     LineReader line{input, find_plain_end(input), check};
+    if (pack_plain_line(layout, line, record))
+        return;
     // The first raw column, checked once the field after it is filled.
     struct {
         unsigned char bytes[max_record_size];
@@ -343,6 +447,19 @@ void pass_over_byte(ByteInput& input, SkipState& state, PassedText& passed, unsi
 // skip_to_separator, noting what it passes over.
 bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& passed)
 {
+    // Mostly the CR LF that ends a line, and the separator that opens the
+    // next: line ends only, nothing to note.
+    if (!input.console && !passed.found && state.byte_order_mark_seen == 0 &&
+        input.end - input.position >= 3) {
+        const unsigned char* const from = input.buffer + input.position;
+        if (from[0] == text::carriage_return && from[1] == text::line_feed && from[2] == text::separator) {
+            ++input.line_feeds_read;
+            state.at_line_start = true;
+            state.line_end_since_record = true;
+            input.position += 3;
+            return true;
+        }
+    }
     if (input.console) {
         for (int byte = next_text_byte(input); byte >= 0; byte = next_text_byte(input)) {
             if (byte == text::separator) {

@@ -28,7 +28,8 @@ struct ColumnRead {
 ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, std::size_t keep);
 
 // Converts a column's UTF-8 text, the `length` bytes at `utf8` followed by a
-// NUL, into a code-page field of `width` bytes: the longest prefix of whole
+// NUL, into a code-page field of `width` bytes, which the caller has
+// cleared to zero bytes: the longest prefix of whole
 // characters, up to the text's first NUL, that fits in width - 1 bytes,
 // followed by zero bytes. The last byte is always 0. The result tells
 // whether the field holds exactly the text: it fits, and converts back

@@ -185,6 +185,11 @@ std::size_t find_next_separator(ByteInput& input, std::size_t limit)
     return next_set_bit(input.separator_bits, input.position, limit < input.end ? limit : input.end);
 }
 
+void index_input(ByteInput& input)
+{
+    index_buffer(input);
+}
+
 bool skip_past(ByteInput& input, unsigned char byte)
 {
     if (input.console) {

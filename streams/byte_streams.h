@@ -83,6 +83,9 @@ inline int next_text_byte(ByteInput& input)
     }
 }
 
+// Makes both indexes of the buffer (`indexed`).
+void index_input(ByteInput& input);
+
 // The index in the buffer of the first CR or LF among the unread bytes, or
 // `end` if they hold none. Bytes before it are read as text just as they
 // are, and hold no line end to count.
@@ -104,6 +107,37 @@ inline std::size_t next_separator(ByteInput& input, std::size_t limit)
         }
     }
     return find_next_separator(input, limit);
+}
+
+// The places in the buffer of the first `count` separators among the unread
+// bytes before `limit` (at most `end`), in `at`; false, with `at` holding
+// anything, when there are fewer. For a line's columns all at once: a line
+// has few, and they are mostly found in one or two words of the index.
+inline bool find_separators(ByteInput& input, std::size_t limit, std::size_t* at, std::size_t count)
+{
+    if (limit > input.end)
+        limit = input.end;
+    if (input.position >= limit || count == 0)
+        return count == 0;
+    if (!input.indexed)
+        index_input(input);
+    std::size_t word = input.position / 64;
+    const std::size_t last_word = (limit - 1) / 64;
+    std::uint64_t bits = input.separator_bits[word] & (~std::uint64_t{0} << (input.position % 64));
+    std::size_t found = 0;
+    for (;;) {
+        if (word == last_word)
+            bits &= ~std::uint64_t{0} >> (63 - (limit - 1) % 64);  // the bits before `limit`
+        while (bits != 0) {
+            at[found] = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            if (++found == count)
+                return true;
+            bits &= bits - 1;
+        }
+        if (word == last_word)
+            return false;
+        bits = input.separator_bits[++word];
+    }
 }
 
 // The number, from 1, of the line being read, every LF ending one.

@@ -338,6 +338,46 @@ TEST(WholeTextConversion, TextsOfKnownLengthEncodeAsTheCheckedConversion)
     }
 }
 
+// The quick encoding reads ASCII and pairs of three-byte characters a word
+// at a time: every three-byte sequence at the edges of what is allowed
+// (overlong below E0 A0, surrogates from ED A0, a byte after the lead that
+// is no continuation byte), first or second of a pair, and ASCII runs that
+// end at every place of a word, the text's end or a NUL among them.
+TEST(WholeTextConversion, TextsOfKnownLengthEncodeAsTheCheckedConversionWordByWord)
+{
+    const std::string kanji = utf8_of(0x898B);
+    const std::string ascii = "ABCDEFGHIJKLMNOPQ";
+    for (unsigned code_page : double_byte_code_pages) {
+        bool same = true;
+        for (unsigned lead = 0xE0; lead <= 0xEF && same; ++lead) {
+            for (const unsigned second : {0x3Fu, 0x80u, 0x9Fu, 0xA0u, 0xBFu, 0xC0u}) {
+                for (const unsigned third : {0x41u, 0x80u, 0xBFu}) {
+                    const std::string odd{
+                        static_cast<char>(lead), static_cast<char>(second), static_cast<char>(third)};
+                    for (std::size_t before = 0; before <= 9 && same; ++before) {
+                        const std::string head = ascii.substr(0, before);
+                        same = encodes_as_checked(code_page, head + odd + kanji + "xy", 64) &&
+                            encodes_as_checked(code_page, head + kanji + odd + "xy", 64) &&
+                            encodes_as_checked(code_page, head + odd + odd + kanji + kanji + "z", 64);
+                    }
+                }
+            }
+        }
+        for (std::size_t length = 1; length <= ascii.size() && same; ++length) {
+            const std::string run = ascii.substr(0, length);
+            for (std::size_t room = length; room <= length + 9 && same; ++room)
+                same = encodes_as_checked(code_page, run, room) &&
+                    encodes_as_checked(code_page, kanji + run, room + 2);
+            for (std::size_t nul = 0; nul < length && same; ++nul) {
+                std::string with_nul = run;
+                with_nul[nul] = '\0';
+                same = encodes_as_checked(code_page, with_nul, 64) &&
+                    encodes_as_checked(code_page, with_nul + kanji, 64);
+            }
+        }
+    }
+}
+
 // The texts that do not come back, and why: each kind once, in both
 // directions, with the result still that of the unchecked conversion.
 TEST(WholeTextConversion, CheckedConversionsTellWhatDoesNotComeBack)
