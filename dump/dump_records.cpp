@@ -11,13 +11,6 @@
 
 namespace bitext {
 
-std::size_t decode_to_utf8(const unsigned char* text, unsigned code_page, unsigned char* utf8)
-{
-    const int bytes = code_page_to_utf8(code_page, reinterpret_cast<const char*>(text),
-        reinterpret_cast<char*>(utf8), static_cast<int>(max_decoded_bytes));
-    return bytes > 1 ? static_cast<std::size_t>(bytes - 1) : 0;  // without the NUL
-}
-
 namespace {
 
 // Bit i % 64 of word i / 64 of a record's index stands for byte i; the
@@ -25,13 +18,13 @@ namespace {
 constexpr std::size_t record_index_words = scan::index_words(max_record_size) + 1;
 using RecordIndex = std::uint64_t[record_index_words];
 
-// The bits of `width` (below 64) bytes from `offset`, the first lowest.
 // The bits of a field of `width` bytes that are all zero.
 constexpr std::uint64_t field_zeros_all(std::size_t width)
 {
     return (std::uint64_t{1} << width) - 1;
 }
 
+// The bits of `width` (below 64) bytes from `offset`, the first lowest.
 std::uint64_t field_bits(const RecordIndex bits, std::size_t offset, std::size_t width)
 {
     const std::size_t word = offset / 64;
@@ -55,10 +48,6 @@ std::size_t first_set_bit(const RecordIndex bits, std::size_t from, std::size_t 
     }
     return limit;
 }
-
-}  // namespace
-
-namespace {
 
 // What dump_fields knows of a record while it writes its line.
 struct RecordScan {
@@ -162,8 +151,7 @@ struct RecordScan {
         scan::index_zeros_and_either(
             bytes, bytes + size, text::separator, text::line_feed, scan.zeros, scan.marks);
     scan.marks[0] &= ~std::uint64_t{1};  // the flag byte is no value
-    const bool marked = (scan.marks[0] | scan.marks[1] | scan.marks[2]) != 0;
-    scan.marked = marked;
+    scan.marked = (scan.marks[0] | scan.marks[1] | scan.marks[2]) != 0;
     static_assert(record_index_words == 4, "a record's bytes take three words");
 
     // A record surely packs back when its flag is 0 or 1, no value holds a
@@ -193,7 +181,7 @@ struct RecordScan {
     // page character decodes into one otherwise, and the line's own LF is
     // its last byte.
     std::size_t line_feeds = 1;
-    if (marked) {
+    if (scan.marked) {
         line_feeds = commit_text(output, written);
     } else {
         line[written - 1] = text::carriage_return;

@@ -21,11 +21,6 @@ inline constexpr std::size_t max_decoded_bytes = 3 * (max_record_size - 1) + 1;
 inline constexpr std::size_t max_line_bytes = 3 + 2 * (max_decoded_bytes + 1) + 2 * max_record_size + 1;
 static_assert(2 * max_line_bytes <= stream_buffer_size, "a line, each LF doubled, fits the output buffer");
 
-// Converts a code-page text, ended by a NUL, to UTF-8 into `utf8`, which
-// holds max_decoded_bytes, and returns the length of the result. A NUL is
-// written after it.
-std::size_t decode_to_utf8(const unsigned char* text, unsigned code_page, unsigned char* utf8);
-
 // The line written for one record, as it stands in the output buffer
 // (until the next write), and whether the record surely packs back from
 // it: false only says that it must be tried.
