@@ -181,9 +181,24 @@ void check_language_column(LineReader& line, const FieldSpec& field, const Colum
         describe_language_column(line.check->message, field, bytes, available, length, characters_after);
 }
 
-// A language column whose separator is among the plain bytes is converted
-// where it lies: the byte at its end (or past the bytes kept of it) is made
+// A language column of `length` bytes converted where it lies in the
+// input buffer: the byte at its end (or past the bytes kept of it) is made
 // the NUL that ends the text for the conversion, then given back.
+[[gnu::always_inline]] inline CheckedConversion encode_column_where_it_lies(
+    unsigned char* column, std::size_t length, const FieldSpec& field, unsigned char* record)
+{
+    unsigned char* const end =
+        column + (length < text::language_column_keep ? length : text::language_column_keep);
+    const unsigned char kept_byte = *end;
+    *end = 0;
+    const CheckedConversion converted = encode_into_cleared_field(
+        column, static_cast<std::size_t>(end - column), record + field.offset, field.width, field.code_page);
+    *end = kept_byte;
+    return converted;
+}
+
+// A language column whose separator is among the plain bytes is converted
+// where it lies.
 bool encode_column_in_place(LineReader& line, const FieldSpec& field, unsigned char* record)
 {
     ByteInput& input = line.input;
@@ -191,13 +206,7 @@ bool encode_column_in_place(LineReader& line, const FieldSpec& field, unsigned c
     if (!plain_column_length(line, length))
         return false;
     unsigned char* const from = input.buffer + input.position;
-    unsigned char* const end =
-        from + (length < text::language_column_keep ? length : text::language_column_keep);
-    const unsigned char kept_byte = *end;
-    *end = 0;
-    const CheckedConversion converted = encode_into_field(
-        from, static_cast<std::size_t>(end - from), record + field.offset, field.width, field.code_page);
-    *end = kept_byte;
+    const CheckedConversion converted = encode_column_where_it_lies(from, length, field, record);
     check_language_column(line, field, {current_line(input)}, converted, from, length, length, 0);
     input.position += length + 1;
     return true;
@@ -284,13 +293,7 @@ bool pack_plain_line(const RecordLayout& layout, LineReader& line, unsigned char
         const std::size_t length = separators[k] - from;
         from = separators[k] + 1;
         if (field.kind == FieldKind::code_page_text) {
-            unsigned char* const end =
-                column + (length < text::language_column_keep ? length : text::language_column_keep);
-            const unsigned char kept_byte = *end;
-            *end = 0;
-            const CheckedConversion converted = encode_into_cleared_field(column,
-                static_cast<std::size_t>(end - column), record + field.offset, field.width, field.code_page);
-            *end = kept_byte;
+            const CheckedConversion converted = encode_column_where_it_lies(column, length, field, record);
             check_language_column(line, field, start, converted, column, length, length, 0);
         } else {
             copy_raw_column(
