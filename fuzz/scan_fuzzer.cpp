@@ -1,10 +1,9 @@
 // The byte scanners of scan/: every implementation this processor runs
-// gives, for every function, what the scalar one gives, on every suffix of
+// gives, for both indexes, what the scalar one gives, on every suffix of
 // the input's range, so that each match position, length and alignment
 // occurs.
 //
-// Input: bytes 0 and 1 are the two bytes searched for; the rest is the
-// range.
+// Input: bytes 0 and 1 are the two bytes indexed; the rest is the range.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,11 +29,6 @@ void require_same(const bitext::scan::ScanKernels& kernels, const unsigned char*
     const unsigned char* end, unsigned char first, unsigned char second)
 {
     const bitext::scan::ScanKernels& scalar = bitext::scan::scalar_kernels;
-    require(kernels.find_byte(begin, end, first) == scalar.find_byte(begin, end, first));
-    require(kernels.find_either(begin, end, first, second) == scalar.find_either(begin, end, first, second));
-    require(kernels.count_byte(begin, end, first) == scalar.count_byte(begin, end, first));
-    require(kernels.ascii_prefix_length(begin, end) == scalar.ascii_prefix_length(begin, end));
-    require(kernels.all_zero(begin, end) == scalar.all_zero(begin, end));
     const auto length = static_cast<std::size_t>(end - begin);
     std::vector<std::uint64_t> expected(bitext::scan::index_words(length) + 1, 0x5A5A5A5A5A5A5A5Au);
     std::vector<std::uint64_t> found(expected);

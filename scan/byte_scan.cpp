@@ -1,53 +1,9 @@
 #include "scan/byte_scan.h"
 
-#include <cstring>
-
 #include "scan/scan_kernels.h"
 
 namespace bitext::scan {
 namespace {
-
-const unsigned char* scalar_find_byte(
-    const unsigned char* begin, const unsigned char* end, unsigned char byte)
-{
-    if (begin == end)
-        return end;
-    const void* found = std::memchr(begin, byte, static_cast<std::size_t>(end - begin));
-    return found != nullptr ? static_cast<const unsigned char*>(found) : end;
-}
-
-const unsigned char* scalar_find_either(
-    const unsigned char* begin, const unsigned char* end, unsigned char first, unsigned char second)
-{
-    for (const unsigned char* at = begin; at != end; ++at)
-        if (*at == first || *at == second)
-            return at;
-    return end;
-}
-
-std::size_t scalar_count_byte(const unsigned char* begin, const unsigned char* end, unsigned char byte)
-{
-    std::size_t count = 0;
-    for (const unsigned char* at = begin; at != end; ++at)
-        count += *at == byte ? 1 : 0;
-    return count;
-}
-
-std::size_t scalar_ascii_prefix_length(const unsigned char* begin, const unsigned char* end)
-{
-    const unsigned char* at = begin;
-    while (at != end && *at < 0x80)
-        ++at;
-    return static_cast<std::size_t>(at - begin);
-}
-
-bool scalar_all_zero(const unsigned char* begin, const unsigned char* end)
-{
-    for (const unsigned char* at = begin; at != end; ++at)
-        if (*at != 0)
-            return false;
-    return true;
-}
 
 void scalar_index_either(const unsigned char* begin, const unsigned char* end, unsigned char first,
     unsigned char second, std::uint64_t* bits)
@@ -86,33 +42,6 @@ const ScanKernels& choose_kernels()
     return best;
 }
 
-const unsigned char* choosing_find_byte(
-    const unsigned char* begin, const unsigned char* end, unsigned char byte)
-{
-    return choose_kernels().find_byte(begin, end, byte);
-}
-
-const unsigned char* choosing_find_either(
-    const unsigned char* begin, const unsigned char* end, unsigned char first, unsigned char second)
-{
-    return choose_kernels().find_either(begin, end, first, second);
-}
-
-std::size_t choosing_count_byte(const unsigned char* begin, const unsigned char* end, unsigned char byte)
-{
-    return choose_kernels().count_byte(begin, end, byte);
-}
-
-std::size_t choosing_ascii_prefix_length(const unsigned char* begin, const unsigned char* end)
-{
-    return choose_kernels().ascii_prefix_length(begin, end);
-}
-
-bool choosing_all_zero(const unsigned char* begin, const unsigned char* end)
-{
-    return choose_kernels().all_zero(begin, end);
-}
-
 void choosing_index_either(const unsigned char* begin, const unsigned char* end, unsigned char first,
     unsigned char second, std::uint64_t* bits)
 {
@@ -125,9 +54,7 @@ void choosing_index_zeros_and_either(const unsigned char* begin, const unsigned 
     choose_kernels().index_zeros_and_either(begin, end, first, second, zeros, marks);
 }
 
-constexpr ScanKernels choosing_kernels{"choosing", choosing_find_byte, choosing_find_either,
-    choosing_count_byte, choosing_ascii_prefix_length, choosing_all_zero, choosing_index_either,
-    choosing_index_zeros_and_either};
+constexpr ScanKernels choosing_kernels{"choosing", choosing_index_either, choosing_index_zeros_and_either};
 
 #if BITEXT_SCAN_X86
 bool processor_has_sse2()
@@ -171,8 +98,7 @@ SupportedKernels find_supported_kernels()
 
 constinit std::atomic<const ScanKernels*> chosen_kernels{&choosing_kernels};
 
-const ScanKernels scalar_kernels{"scalar", scalar_find_byte, scalar_find_either, scalar_count_byte,
-    scalar_ascii_prefix_length, scalar_all_zero, scalar_index_either, scalar_index_zeros_and_either};
+const ScanKernels scalar_kernels{"scalar", scalar_index_either, scalar_index_zeros_and_either};
 
 std::span<const ScanKernels* const> supported_kernels()
 {

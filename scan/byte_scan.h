@@ -1,5 +1,5 @@
-// Scanning byte ranges: the searches the tools make over their buffers, 16
-// or 32 bytes at a time where the processor can, one at a time elsewhere.
+// Scanning byte ranges: the indexes the tools make of their buffers, 16 or
+// 32 bytes at a time where the processor can, one at a time elsewhere.
 //
 // Every function takes a range [begin, end), begin <= end, and reads no
 // byte outside it; an empty range is allowed. The results are the same on
@@ -19,13 +19,6 @@ namespace bitext::scan {
 // One implementation of the functions below.
 struct ScanKernels {
     const char* name;  // "scalar", "sse2", "avx2"
-    const unsigned char* (*find_byte)(
-        const unsigned char* begin, const unsigned char* end, unsigned char byte);
-    const unsigned char* (*find_either)(
-        const unsigned char* begin, const unsigned char* end, unsigned char first, unsigned char second);
-    std::size_t (*count_byte)(const unsigned char* begin, const unsigned char* end, unsigned char byte);
-    std::size_t (*ascii_prefix_length)(const unsigned char* begin, const unsigned char* end);
-    bool (*all_zero)(const unsigned char* begin, const unsigned char* end);
     void (*index_either)(const unsigned char* begin, const unsigned char* end, unsigned char first,
         unsigned char second, std::uint64_t* bits);
     void (*index_zeros_and_either)(const unsigned char* begin, const unsigned char* end, unsigned char first,
@@ -39,40 +32,6 @@ extern std::atomic<const ScanKernels*> chosen_kernels;
 inline const ScanKernels& kernels()
 {
     return *chosen_kernels.load(std::memory_order_relaxed);
-}
-
-// The first byte equal to `byte`, or `end` if there is none.
-inline const unsigned char* find_byte(
-    const unsigned char* begin, const unsigned char* end, unsigned char byte)
-{
-    return kernels().find_byte(begin, end, byte);
-}
-
-// The first byte equal to `first` or to `second` (such as a separator or a
-// CR), or `end` if there is none.
-inline const unsigned char* find_either(
-    const unsigned char* begin, const unsigned char* end, unsigned char first, unsigned char second)
-{
-    return kernels().find_either(begin, end, first, second);
-}
-
-// How many bytes equal `byte` (such as the LFs of a text).
-inline std::size_t count_byte(const unsigned char* begin, const unsigned char* end, unsigned char byte)
-{
-    return kernels().count_byte(begin, end, byte);
-}
-
-// How many bytes at the start are ASCII (below 0x80): the index of the
-// first byte of 0x80 or more, or the length of the range.
-inline std::size_t ascii_prefix_length(const unsigned char* begin, const unsigned char* end)
-{
-    return kernels().ascii_prefix_length(begin, end);
-}
-
-// Whether every byte is zero; true for an empty range.
-inline bool all_zero(const unsigned char* begin, const unsigned char* end)
-{
-    return kernels().all_zero(begin, end);
 }
 
 // An index of where `first` and `second` occur, made in one pass over a

@@ -1,7 +1,7 @@
 // The byte scanners: every implementation this processor runs, held to the
-// plain meaning of each function (the standard algorithms), on ranges of
-// every length around the vector widths at every alignment, with matches
-// at every position, and on ranges that end at an unreadable page.
+// plain meaning of each index (a bit for each byte that matches), on ranges
+// of every length around the vector widths at every alignment, with
+// matches at every position, and on ranges that end at an unreadable page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,9 +24,8 @@ namespace {
 using bitext::scan::ScanKernels;
 
 // The functions of byte_scan.h themselves, as the tools call them.
-const ScanKernels public_functions{"public", bitext::scan::find_byte, bitext::scan::find_either,
-    bitext::scan::count_byte, bitext::scan::ascii_prefix_length, bitext::scan::all_zero,
-    bitext::scan::index_either, bitext::scan::index_zeros_and_either};
+const ScanKernels public_functions{
+    "public", bitext::scan::index_either, bitext::scan::index_zeros_and_either};
 
 // Every implementation to test: those the processor runs, and the public
 // functions.
@@ -64,21 +63,6 @@ std::string mismatches(
     const unsigned char first = needles.first;
     const unsigned char second = needles.second;
     std::string wrong;
-    const auto note = [&](const char* function, std::ptrdiff_t got, std::ptrdiff_t expected) {
-        if (got != expected)
-            wrong += std::string(function) + " gives " + std::to_string(got) + ", not " +
-                std::to_string(expected) + "; ";
-    };
-    note("find_byte", kernels.find_byte(begin, end, first) - begin, std::find(begin, end, first) - begin);
-    note("find_either", kernels.find_either(begin, end, first, second) - begin,
-        std::find_if(begin, end, [&](unsigned char byte) { return byte == first || byte == second; }) -
-            begin);
-    note("count_byte", static_cast<std::ptrdiff_t>(kernels.count_byte(begin, end, first)),
-        std::count(begin, end, first));
-    note("ascii_prefix_length", static_cast<std::ptrdiff_t>(kernels.ascii_prefix_length(begin, end)),
-        std::find_if(begin, end, [](unsigned char byte) { return byte >= 0x80; }) - begin);
-    note("all_zero", kernels.all_zero(begin, end) ? 1 : 0,
-        std::all_of(begin, end, [](unsigned char byte) { return byte == 0; }) ? 1 : 0);
 
     // The index, into words that start out as neither zero nor ones; the
     // word behind it must stay as it was.
@@ -147,7 +131,9 @@ TEST(ScanTest, ThisProcessorsVectorImplementationsAreAmongThoseTested)
 TEST(ScanTest, PublicFunctionsUseTheBestImplementation)
 {
     const unsigned char bytes[] = {'a', '|', 'b'};
-    EXPECT_EQ(bitext::scan::find_byte(bytes, bytes + 3, '|'), bytes + 1);  // chooses on first use
+    std::uint64_t bits = 0;
+    bitext::scan::index_either(bytes, bytes + 3, '|', '|', &bits);  // chooses on first use
+    EXPECT_EQ(bits, std::uint64_t{0b010});
     EXPECT_EQ(&bitext::scan::kernels(), &bitext::scan::best_supported_kernels());
 }
 
@@ -176,8 +162,8 @@ TEST(ScanTest, RandomRangesAtEveryAlignmentAndLength)
 }
 
 // One match at each position of each range, with more of them behind it,
-// in a range otherwise of a byte that nothing looks for, or of zeros: the
-// first match found must be that one, and each count must see every one.
+// in a range otherwise of a byte that nothing looks for, or of zeros: each
+// index must have its bit and those of every later one, and no other.
 TEST(ScanTest, AMatchAtEveryPosition)
 {
     const std::vector<const ScanKernels*> tested = implementations();
@@ -208,8 +194,8 @@ TEST(ScanTest, AMatchAtEveryPosition)
     }
 }
 
-// Ranges far longer than a vector: matches only near the end or none, and
-// counts past what one byte counter holds between its sums (255 a lane).
+// Ranges far longer than a vector, of lengths that end in a part vector:
+// matches only near the end or none, all matches, all zeros.
 TEST(ScanTest, LongRanges)
 {
     const std::size_t lengths[] = {255 * 16 + 3, 255 * 32 * 2 + 31, 70001};
@@ -272,8 +258,7 @@ private:
 };
 
 // Ranges that start where a page starts or end where it ends, between two
-// pages that cannot be read: a read outside the range faults. Nothing in
-// them matches, so that every scan runs to the range's end.
+// pages that cannot be read: a read outside the range faults.
 TEST(ScanTest, NoReadOutsideTheRange)
 {
     const GuardedPage page;
