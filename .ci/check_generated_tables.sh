@@ -46,7 +46,8 @@ for cp in 932 949; do
 done
 
 if [ "$status" -ne 0 ]; then
-    echo "$me: regenerate with: cmake --build <build-dir> --target regenerate_tables" >&2
+    echo "$me: regenerate with: cmake --build <build-dir> --target regenerate_tables" \
+         "(a build configured with -DBITEXT_TABLE_SOURCES=$sources)" >&2
     echo "$me: or: python3 tools/gen_codepage_tables.py --source-dir $sources --output-dir codepage" >&2
     exit "$status"
 fi

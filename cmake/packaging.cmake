@@ -4,13 +4,13 @@
 # windows-x64-package and windows-x86-package).
 #
 # - Elsewhere than on Windows: the four tools in bin, their manual pages in
-#   share/man/man1 and the copyright and changelog in share/doc/bitext, as a
-#   Debian package wants them (a version without a Debian revision makes a
+#   share/man/man1 and the copyright (which holds the licence) and changelog
+#   in share/doc/bitext, as a Debian package wants them (a version without a Debian revision makes a
 #   native package, whose changelog is changelog.gz). The TGZ archive holds
 #   the same tree with relative paths, so that it works wherever it is
 #   unpacked.
-# - On Windows: the four .exe, README.md and the rendered manual page side by
-#   side in one folder of the .zip (cmake/manual_pages.cmake).
+# - On Windows: the four .exe, README.md, LICENSE and the rendered manual page
+#   side by side in one folder of the .zip (cmake/manual_pages.cmake).
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -27,7 +27,7 @@ endif()
 
 if(WIN32)
   install(TARGETS dump110 dump170 pack110 pack170 RUNTIME DESTINATION .)
-  install(FILES README.md ${bitext_rendered_manual} DESTINATION .)
+  install(FILES README.md LICENSE ${bitext_rendered_manual} DESTINATION .)
 else()
   install(TARGETS dump110 dump170 pack110 pack170 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${bitext_installed_manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -61,6 +61,7 @@ byte fields, in 110 or 170 bytes. dump110 and dump170 write a table as UTF-8
 interchange text, one line per record; pack110 and pack170 read such text
 back into records, so that a table can be edited in any UTF-8 editor. The
 conversion follows Microsoft's best-fit tables for both code pages.")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 

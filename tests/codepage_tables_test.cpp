@@ -3,8 +3,9 @@
 // which are read here independently of tools/gen_codepage_tables.py.
 //
 // The vendor files are looked for in $BITEXT_TABLE_SOURCES, else in the
-// folder the build was configured with. Without them the tests are skipped,
-// unless BITEXT_REQUIRE_TABLE_SOURCES=1, which makes their absence a failure.
+// folder the build was configured with (-DBITEXT_TABLE_SOURCES=DIR; none by
+// default). Without them the tests are skipped, unless
+// BITEXT_REQUIRE_TABLE_SOURCES=1, which makes their absence a failure.
 
 #include <gtest/gtest.h>
 
@@ -307,7 +308,18 @@ class VendorTableWalk : public ::testing::TestWithParam<CodePageCase> {
 protected:
     void SetUp() override
     {
-        const std::string path = source_folder() + "/" + GetParam().file_name;
+        const std::string folder = source_folder();
+        if (folder.empty()) {
+            if (sources_required())
+                FAIL() << "no folder given for bestfit932.txt and bestfit949.txt, "
+                          "and BITEXT_REQUIRE_TABLE_SOURCES=1";
+            GTEST_SKIP() << "bestfit932.txt and bestfit949.txt not given: configure with "
+                            "-DBITEXT_TABLE_SOURCES=DIR or set BITEXT_TABLE_SOURCES to a folder with both. "
+                            "Microsoft publishes them among its best-fit mapping files for Windows code "
+                            "pages, in unicode.org's public mapping directory "
+                            "(Public/MAPPINGS/VENDORS/MICSFT/WindowsBestFit/).";
+        }
+        const std::string path = folder + "/" + GetParam().file_name;
         std::ifstream file(path, std::ios::binary);
         if (!file) {
             if (sources_required())

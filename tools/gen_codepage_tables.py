@@ -19,11 +19,12 @@ import tempfile
 
 CODE_PAGES = (932, 949)
 
-# The command written into each generated file. It is fixed rather than taken
-# from the arguments so that the output does not depend on where the sources
-# were read from; ../shared/data is the build's default source folder.
+# The command written into each generated file. It names no folder, so that
+# the output does not depend on where the sources were read from: DIR is
+# whatever folder holds bestfit932.txt and bestfit949.txt.
 REGENERATE = ("python3 tools/gen_codepage_tables.py "
-              "--source-dir ../shared/data --output-dir codepage")
+              "--source-dir DIR --output-dir codepage (DIR: the folder with "
+              "bestfit932.txt and bestfit949.txt)")
 
 KEYWORDS = ("CODEPAGE", "CPINFO", "MBTABLE", "DBCSRANGE", "DBCSTABLE", "WCTABLE",
             "ENDCODEPAGE")
