@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "streams/message_output.h"
@@ -175,8 +176,8 @@ COORD cursor_of(HANDLE console)
     return info.dwCursorPosition;
 }
 
-// A console in code page 932 shows the message's characters, all of them,
-// where the same bytes written as bytes show as other characters.
+// A console in code page 932 or 949 shows the message's characters, all of
+// them, where the same bytes written as bytes show as other characters.
 void test_console()
 {
     HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -187,26 +188,29 @@ void test_console()
     check(bitext::is_console(console), "CONOUT$ is a console");
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_BINARY);
     check(fd >= 0, "a file descriptor for the console");
-    check(SetConsoleOutputCP(932) != 0, "the console's code page set to 932");
-    for (const ConversionCase& c : conversion_cases) {
-        // The line without its LF: the cells of one line of the console.
-        const std::u16string expected = std::u16string(c.utf16).substr(0, std::u16string(c.utf16).size() - 1);
-        if (expected.empty())
-            continue;
+    for (const unsigned code_page : {932u, 949u}) {
+        const std::string in_code_page = " in code page " + std::to_string(code_page);
+        check(SetConsoleOutputCP(code_page) != 0, "the console's code page set" + in_code_page);
+        for (const ConversionCase& c : conversion_cases) {
+            // The line without its LF: the cells the console shows.
+            const std::u16string expected = std::u16string(c.utf16).substr(0, std::u16string(c.utf16).size() - 1);
+            if (expected.empty())
+                continue;
+            const COORD start = cursor_of(console);
+            bitext::write_message(fd, c.utf8, std::strlen(c.utf8));
+            const std::u16string shown = console_cells(console, start, expected.size());
+            check(shown == expected, std::string("the console shows ") + c.name + in_code_page + ":" +
+                                         shown_units(shown) + ", expected" + shown_units(expected));
+        }
+        // The test's own ground: the console takes bytes in its code page,
+        // so that the UTF-8 bytes of a line written as bytes show otherwise.
+        const ConversionCase& wave = conversion_cases[1];
         const COORD start = cursor_of(console);
-        bitext::write_message(fd, c.utf8, std::strlen(c.utf8));
-        const std::u16string shown = console_cells(console, start, expected.size());
-        check(shown == expected, std::string("the console shows ") + c.name + ":" + shown_units(shown) +
-                                     ", expected" + shown_units(expected));
+        (void)_write(fd, wave.utf8, static_cast<unsigned>(std::strlen(wave.utf8)));
+        const std::u16string expected = std::u16string(wave.utf16).substr(0, std::u16string(wave.utf16).size() - 1);
+        check(console_cells(console, start, expected.size()) != expected,
+              "the console shows UTF-8 bytes as other characters" + in_code_page);
     }
-    // The test's own ground: the console takes bytes in its code page, so
-    // that the UTF-8 bytes of a line written as bytes show otherwise.
-    const ConversionCase& wave = conversion_cases[1];
-    const COORD start = cursor_of(console);
-    (void)_write(fd, wave.utf8, static_cast<unsigned>(std::strlen(wave.utf8)));
-    const std::u16string expected = std::u16string(wave.utf16).substr(0, std::u16string(wave.utf16).size() - 1);
-    check(console_cells(console, start, expected.size()) != expected,
-          "the console in code page 932 shows UTF-8 bytes as other characters");
     (void)_close(fd);
 }
 
