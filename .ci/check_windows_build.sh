@@ -9,9 +9,13 @@
 #   conversion service call by call; every difference must be one listed in
 #   tests/windows/expected_differences.txt (tests/windows/check_differences.py);
 # - tests/windows/compare_tools.py runs the same inputs through the native
-#   tools and the Windows tools; every difference must be explained.
+#   tools and the Windows tools; every difference must be explained;
+# - console_messages_test.exe tests how messages reach a console, a file
+#   and a pipe; it runs in a terminal that script(1) makes, where Wine gives
+#   it a console.
 # 32-bit programs need the i386 Wine (package wine32); without it they are
-# built but not run. Needs wine64, cmake 3.21 or later and python3.
+# built but not run. Needs wine64, cmake 3.21 or later, python3 and script
+# (util-linux).
 #
 #     .ci/check_windows_build.sh NATIVE-BUILD-FOLDER
 #
@@ -55,14 +59,26 @@ check_imports() {
 # Runs the differential tests on one pair of builds with one Wine loader.
 compare_under_wine() {
     name=$1 wine=$2
+    started=$(date +%s)
     service="$root/build-$name" portable="$root/build-$name-portable"
     echo "-- $name: conversion layer, call by call"
     "$wine" "$service/compare_conversion.exe" > "$work/$name-differences.txt"
     python3 "$root/tests/windows/check_differences.py" "$root/tests/windows/expected_differences.txt" \
         "$work/$name-differences.txt"
+    echo "-- $name: messages to a console, a file and a pipe"
+    # Under script(1) the program's console is a terminal, so it writes its
+    # results to a file of their own.
+    if ! script -qec "\"$wine\" \"$service/console_messages_test.exe\" \"$work/$name-console.txt\"" /dev/null \
+        < /dev/null > "$work/$name-console.log" 2>&1; then
+        cat "$work/$name-console.txt" "$work/$name-console.log" >&2 || true
+        echo "check_windows_build.sh: $name: console_messages_test.exe failed" >&2
+        exit 1
+    fi
+    cat "$work/$name-console.txt"
     echo "-- $name: whole tools, native against Windows"
     mkdir -p "$work/$name"
     python3 "$root/tests/windows/compare_tools.py" "$native" "$service" "$portable" "$wine" "$work/$name"
+    echo "-- $name: run under Wine in $(( $(date +%s) - started )) s"
 }
 
 # One Wine server for all runs, started with no standard streams of ours, so

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "streams/byte_streams.h"
+#include "streams/message_output.h"
 
 namespace bitext {
 
@@ -88,7 +88,7 @@ void write_line(const LossReport& report, const ReportLine& line)
     std::memcpy(out + used, line.text, line.used);
     used += line.used;
     out[used++] = '\n';
-    write_whole(report.fd, out, used);
+    write_message(report.fd, out, used);
 }
 
 }  // namespace

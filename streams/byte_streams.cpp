@@ -5,16 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "streams/message_output.h"
+
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
+
+#include "streams/windows_api.h"
 #else
 #include <unistd.h>
 #endif
@@ -64,7 +61,7 @@ void report(const char* tool, const char* what, int error)
         used += taken;
     }
     line[used++] = '\n';
-    (void)system_write(2, line, used);
+    write_message(2, line, used);
 }
 
 }  // namespace

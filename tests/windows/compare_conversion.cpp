@@ -34,13 +34,7 @@
 #include "codepage/codepage.h"
 #include "codepage/portable_codepage.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "streams/windows_api.h"
 
 namespace {
 

@@ -23,7 +23,9 @@ other difference fails the run.
 The report on standard error of the records that do not come back must name
 the same records on both builds, with the same closing counts; the words of
 a line may differ only in a pack run whose differences are all explained as
-above.
+above. Written to a file, as to a pipe, a report is bytes: for the dump of
+the 110-byte table of any bytes and the packs of long columns, the file must
+hold the native report's UTF-8 bytes, with CR LF line ends.
 """
 import os
 import random
@@ -168,6 +170,35 @@ def run_reporting(command, data, from_file=None):
     return result.stdout, report
 
 
+def report_in_file(command, data, file_name):
+    """The bytes a tool writes to standard error when it is the file
+    `file_name`, with `data` on standard input through a pipe."""
+    with open(file_name, 'wb') as err:
+        result = subprocess.run(command, input=data, stdout=subprocess.DEVNULL, stderr=err, check=False)
+    if result.returncode != 0:
+        sys.exit(f'compare_tools: {" ".join(command)}: exit status {result.returncode}')
+    with open(file_name, 'rb') as err:
+        return err.read()
+
+
+def check_report_in_file(what, native_command, windows_command, data, work):
+    """1 after printing why, else 0: the Windows tool's report, written to a
+    file, must be the native tool's bytes (UTF-8 as it is, in lines that end
+    in CR LF, as standard error is in text mode), and hold characters beyond
+    ASCII for the check to mean something."""
+    base = os.path.join(work, what.replace(' ', '-'))
+    native = report_in_file(native_command, data, base + '-native.err')
+    windows = report_in_file(windows_command, data, base + '-windows.err')
+    if not any(byte >= 0x80 for byte in native):
+        print(f'{what}: the report holds no character beyond ASCII to check', file=sys.stderr)
+        return 1
+    if windows != native.replace(b'\n', b'\r\n'):
+        print(f'{what}: the report written to a file is not the native bytes (kept in {base}-*.err)', file=sys.stderr)
+        return 1
+    print(f'{what}: the report written to a file holds the native bytes ({len(windows)} bytes)')
+    return 0
+
+
 def report_difference(native, windows, words_may_differ):
     """What differs between two reports that may not, or None."""
     if native == windows:
@@ -284,6 +315,9 @@ def main(argv):
                 failures += 1
                 print(f'dump{size} on {name}: records within the limits are reported', file=sys.stderr)
             failures += check_reports(f'dump{size} on {name}', dump_report, windows_dump_report)
+            if name == 'any-bytes' and size == 110:  # the 170-byte one reports ASCII only
+                failures += check_report_in_file(f'dump{size} on {name}', [os.path.join(native, f'dump{size}')],
+                                                 [wine, os.path.join(windows, f'dump{size}.exe')], table, work)
             reported += len(dump_report)
             texts[f'dump of {name}'] = dumped
         for name, text in texts.items():
@@ -291,6 +325,9 @@ def main(argv):
             windows_packed, windows_pack_report = run_reporting([wine, os.path.join(windows, f'pack{size}.exe')], text)
             compared += 1
             reported += len(pack_report)
+            if name == 'long columns':
+                failures += check_report_in_file(f'pack{size} on {name}', [os.path.join(native, f'pack{size}')],
+                                                 [wine, os.path.join(windows, f'pack{size}.exe')], text, work)
             if packed == windows_packed:
                 failures += check_reports(f'pack{size} on {name}', pack_report, windows_pack_report)
                 continue
