@@ -21,7 +21,8 @@ namespace {
 // stays exact.
 constexpr int surrogate_pass_result = -1;
 
-Pass decode_code_page_to_utf8(const FlatDecoding& flat, const unsigned char* in, unsigned char* out, std::size_t room)
+Pass decode_code_page_to_utf8(
+    const FlatDecoding& flat, const unsigned char* in, unsigned char* out, std::size_t room)
 {
     const std::uint32_t* const forms = flat.forms.data();
     constexpr std::uint32_t nul_form = 1u << form_count_shift;
@@ -156,9 +157,6 @@ bool decode_known_length(const FlatDecoding& flat, const unsigned char* in, std:
     decoded = {static_cast<std::size_t>(out - start), (seen & inexact_form) == 0};
     return true;
 }
-
-// A UTF-8 character of one, two or three bytes, well formed, as one unit;
-// anything else (four bytes, ill-formed) is left to the general decoder.
 
 // The rare text that the one pass gives up on, through the two calls.
 int code_page_to_utf8_in_two_steps(unsigned code_page, const char* text, char* utf8, int capacity)

@@ -1,6 +1,6 @@
 // The tables derived from a code page's generated table for the quick
-// conversions, each made on first use, once, by a function-local static of
-// its accessor: a flat array of every unit's code for encoding, the codes
+// conversions, each made on first use, once, by a function-local static
+// (made_once_for): a flat array of every unit's code for encoding, the codes
 // of the exact units in the order the quick encoder writes them, and a flat
 // array of every character's UTF-8 form for decoding.
 #ifndef BITEXT_CODEPAGE_DERIVED_TABLES_H
@@ -77,54 +77,43 @@ FlatEncoding make_flat_encoding(const CodePageTable& table);
 QuickEncoding make_quick_encoding(const FlatEncoding& flat);
 FlatDecoding make_flat_decoding(const CodePageTable& table);
 
-// Each accessor gives its table of code page 932 or 949, made on the first
-// call, or nullptr for another code page.
-inline const FlatEncoding* flat_encoding_of(unsigned code_page)
+// The table that `make` derives from the generated table of code page 932
+// or 949, made on the first call for that code page, or nullptr for
+// another code page. Each accessor below instantiates it with its own
+// `make`, and so has statics of its own.
+template <typename Derived, typename Make>
+const Derived* made_once_for(unsigned code_page, Make make)
 {
     switch (code_page) {
     case code_page_japanese: {
-        static const FlatEncoding japanese = make_flat_encoding(table_932);
+        static const Derived japanese = make(table_932);
         return &japanese;
     }
     case code_page_korean: {
-        static const FlatEncoding korean = make_flat_encoding(table_949);
+        static const Derived korean = make(table_949);
         return &korean;
     }
     default:
         return nullptr;
     }
+}
+
+inline const FlatEncoding* flat_encoding_of(unsigned code_page)
+{
+    return made_once_for<FlatEncoding>(
+        code_page, [](const CodePageTable& table) { return make_flat_encoding(table); });
 }
 
 inline const QuickEncoding* quick_encoding_of(unsigned code_page)
 {
-    switch (code_page) {
-    case code_page_japanese: {
-        static const QuickEncoding japanese = make_quick_encoding(*flat_encoding_of(code_page_japanese));
-        return &japanese;
-    }
-    case code_page_korean: {
-        static const QuickEncoding korean = make_quick_encoding(*flat_encoding_of(code_page_korean));
-        return &korean;
-    }
-    default:
-        return nullptr;
-    }
+    return made_once_for<QuickEncoding>(code_page,
+        [](const CodePageTable& table) { return make_quick_encoding(*flat_encoding_of(table.code_page)); });
 }
 
 inline const FlatDecoding* flat_decoding_of(unsigned code_page)
 {
-    switch (code_page) {
-    case code_page_japanese: {
-        static const FlatDecoding japanese = make_flat_decoding(table_932);
-        return &japanese;
-    }
-    case code_page_korean: {
-        static const FlatDecoding korean = make_flat_decoding(table_949);
-        return &korean;
-    }
-    default:
-        return nullptr;
-    }
+    return made_once_for<FlatDecoding>(
+        code_page, [](const CodePageTable& table) { return make_flat_decoding(table); });
 }
 
 }  // namespace bitext

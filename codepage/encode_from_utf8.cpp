@@ -57,7 +57,8 @@ bool take_uncommon_character(const std::uint16_t* codes, const unsigned char*& i
     return put_code_of_unit(codes, out, room, written, 0xD800 + ((code_point - 0x10000) >> 10));
 }
 
-Pass encode_utf8_to_code_page(const FlatEncoding& flat, const unsigned char* in, unsigned char* out, std::size_t room)
+Pass encode_utf8_to_code_page(
+    const FlatEncoding& flat, const unsigned char* in, unsigned char* out, std::size_t room)
 {
     const std::uint16_t* const codes = flat.codes.data();
     const std::uint64_t* const exact_units = flat.exact.data();

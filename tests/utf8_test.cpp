@@ -20,9 +20,9 @@ const unsigned char* bytes_of(const std::string& text)
 struct CharacterCase {
     const char* what;
     std::string bytes;
-    std::size_t whole;     // whole_utf8_character: 0 when ill formed
-    int consumed;          // decode_utf8_character's bytes taken
-    char32_t code_point;   // what it decodes to
+    std::size_t whole;    // whole_utf8_character: 0 when ill formed
+    int consumed;         // decode_utf8_character's bytes taken
+    char32_t code_point;  // what it decodes to
 };
 
 const CharacterCase character_cases[] = {
@@ -43,10 +43,10 @@ const CharacterCase character_cases[] = {
     {"a surrogate stops at its second byte", "\xED\xA0\x80", 0, 1, 0xFFFD},
     {"above U+10FFFF stops at its second byte", "\xF4\x90\x80\x80", 0, 1, 0xFFFD},
     {"an overlong four-byte form stops at its second byte", "\xF0\x8F\xBF\xBF", 0, 1, 0xFFFD},
-    {"a cut three-byte character is one subpart", "\xE3\x81" "A", 0, 2, 0xFFFD},
-    {"a cut four-byte character is one subpart", "\xF0\x9F\x98" "A", 0, 3, 0xFFFD},
+    {"a cut three-byte character is one subpart", "\xE3\x81\x41", 0, 2, 0xFFFD},
+    {"a cut four-byte character is one subpart", "\xF0\x9F\x98\x41", 0, 3, 0xFFFD},
     {"a NUL is never a continuation byte", std::string("\xE3\x81\0", 3), 0, 2, 0xFFFD},
-    {"ASCII after a lead byte", "\xC3" "A", 0, 1, 0xFFFD},
+    {"ASCII after a lead byte", "\xC3\x41", 0, 1, 0xFFFD},
 };
 
 TEST(Utf8, EachCharacterCaseIsJudgedAndDecodedByTheRules)
