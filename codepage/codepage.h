@@ -73,6 +73,8 @@ CheckedConversion utf8_to_code_page_checked(unsigned code_page, const char* utf8
 // at `utf8`, which has room for field_decoding_room(length) bytes. It
 // writes what code_page_to_utf8_checked writes, without the NUL, and may
 // write anything into the room after that; `exact` is that function's.
+// The quick way where the text allows it, and the general way behind it
+// where it does not, so the caller needs no other call.
 struct DecodedText {
     std::size_t size;  // the UTF-8 bytes, without a NUL
     bool exact;
