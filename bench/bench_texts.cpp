@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "codepage/codepage.h"
+#include "codepage/utf8.h"
 
 namespace bitext::bench {
 
@@ -51,16 +52,10 @@ constexpr char ascii_marks[] = " -./()&#+";
 
 void append_utf8(std::string& text, char32_t code_point)
 {
-    if (code_point < 0x80) {
-        text += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        text += static_cast<char>(0xC0 | (code_point >> 6));
-        text += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | (code_point >> 12));
-        text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
+    unsigned char bytes[4];
+    const int count = encode_utf8_character(code_point, bytes);
+    for (int k = 0; k < count; ++k)
+        text += static_cast<char>(bytes[k]);
 }
 
 char32_t in_range(Random& random, char32_t first, char32_t last)

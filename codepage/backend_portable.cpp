@@ -37,16 +37,16 @@ CheckedConversion utf8_to_code_page_checked(unsigned code_page, const char* utf8
     return portable_utf8_to_code_page_checked(code_page, utf8, text, capacity);
 }
 
-DecodedText decode_text_of_length(
+DecodedText decode_text_fast(
     unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8)
 {
-    return portable_decode_text_of_length(code_page, text, length, utf8);
+    return portable_decode_text_fast(code_page, text, length, utf8);
 }
 
-bool encode_text_of_length(unsigned code_page, const unsigned char* utf8, std::size_t length,
+bool try_encode_text_fast(unsigned code_page, const unsigned char* utf8, std::size_t length,
     unsigned char* text, std::size_t room, std::size_t& written, bool& exact)
 {
-    return portable_encode_text_of_length(code_page, utf8, length, text, room, written, exact);
+    return portable_try_encode_text_fast(code_page, utf8, length, text, room, written, exact);
 }
 
 }  // namespace bitext

@@ -146,17 +146,14 @@ CheckedConversion utf8_to_code_page_checked(unsigned code_page, const char* utf8
     return check_by_converting_back(utf8_to_code_page, code_page_to_utf8, code_page, utf8, text, capacity);
 }
 
-DecodedText decode_text_of_length(
+DecodedText decode_text_fast(
     unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8)
 {
-    const CheckedConversion converted = code_page_to_utf8_checked(code_page,
-        reinterpret_cast<const char*>(text), reinterpret_cast<char*>(utf8), static_cast<int>(3 * length + 1));
-    return {converted.result > 1 ? static_cast<std::size_t>(converted.result - 1) : 0,
-        converted.exact && converted.text_length == length};
+    return decode_as_whole_text(code_page_to_utf8_checked, code_page, text, length, utf8);
 }
 
 // The service has no quick way: every text goes the general way.
-bool encode_text_of_length(unsigned /*code_page*/, const unsigned char* /*utf8*/, std::size_t /*length*/,
+bool try_encode_text_fast(unsigned /*code_page*/, const unsigned char* /*utf8*/, std::size_t /*length*/,
     unsigned char* /*text*/, std::size_t /*room*/, std::size_t& written, bool& exact)
 {
     written = 0;

@@ -73,6 +73,8 @@ CheckedConversion utf8_to_code_page_checked(unsigned code_page, const char* utf8
 // at `utf8`, which has room for field_decoding_room(length) bytes. It
 // writes what code_page_to_utf8_checked writes, without the NUL, and may
 // write anything into the room after that; `exact` is that function's.
+// The quick way where the text allows it, and the general way behind it
+// where it does not, so the caller needs no other call.
 struct DecodedText {
     std::size_t size;  // the UTF-8 bytes, without a NUL
     bool exact;
@@ -83,7 +85,7 @@ constexpr std::size_t field_decoding_room(std::size_t length)
     return 3 * length + 8;
 }
 
-DecodedText decode_text_of_length(
+DecodedText decode_text_fast(
     unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8);
 
 // The other way, as the pack tool makes it of a column: the `length` bytes
@@ -94,7 +96,7 @@ DecodedText decode_text_of_length(
 // first `written` bytes, what utf8_to_code_page writes before the NUL, and
 // `exact` is what utf8_to_code_page_checked tells. False leaves the room
 // holding anything, for the caller to convert the general way.
-bool encode_text_of_length(unsigned code_page, const unsigned char* utf8, std::size_t length,
+bool try_encode_text_fast(unsigned code_page, const unsigned char* utf8, std::size_t length,
     unsigned char* text, std::size_t room, std::size_t& written, bool& exact);
 
 }  // namespace bitext

@@ -1,6 +1,8 @@
 // The project's own conversion tables and rules, on every platform: the
 // functions of codepage.h, under their own names, so that a program can set
 // them beside the Windows conversion service and compare the two.
+// utf16_conversions.cpp holds the two calls, decode_to_utf8.cpp and
+// encode_from_utf8.cpp the whole-text conversions each way.
 #ifndef BITEXT_CODEPAGE_PORTABLE_CODEPAGE_H
 #define BITEXT_CODEPAGE_PORTABLE_CODEPAGE_H
 
@@ -21,9 +23,9 @@ CheckedConversion portable_code_page_to_utf8_checked(
     unsigned code_page, const char* text, char* utf8, int capacity);
 CheckedConversion portable_utf8_to_code_page_checked(
     unsigned code_page, const char* utf8, char* text, int capacity);
-DecodedText portable_decode_text_of_length(
+DecodedText portable_decode_text_fast(
     unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8);
-bool portable_encode_text_of_length(unsigned code_page, const unsigned char* utf8, std::size_t length,
+bool portable_try_encode_text_fast(unsigned code_page, const unsigned char* utf8, std::size_t length,
     unsigned char* text, std::size_t room, std::size_t& written, bool& exact);
 
 }  // namespace bitext

@@ -65,4 +65,13 @@ CheckedConversion check_by_converting_back(WholeTextFunction convert, WholeTextF
     return {result, exact, length};
 }
 
+DecodedText decode_as_whole_text(CheckedFunction convert, unsigned code_page, const unsigned char* text,
+    std::size_t length, unsigned char* utf8)
+{
+    const CheckedConversion converted = convert(code_page, reinterpret_cast<const char*>(text),
+        reinterpret_cast<char*>(utf8), static_cast<int>(3 * length + 1));
+    return {converted.result > 1 ? static_cast<std::size_t>(converted.result - 1) : 0,
+        converted.exact && converted.text_length == length};
+}
+
 }  // namespace bitext

@@ -25,6 +25,14 @@ using WholeTextFunction = int (*)(unsigned, const char*, char*, int);
 CheckedConversion check_by_converting_back(WholeTextFunction convert, WholeTextFunction convert_back,
     unsigned code_page, const char* text, char* output, int capacity);
 
+using CheckedFunction = CheckedConversion (*)(unsigned, const char*, char*, int);
+
+// A text of known length (as decode_text_fast takes it) decoded as the
+// whole text ended by the NUL after it, with `convert`: the general way,
+// for a backend or a text that has no quicker one.
+DecodedText decode_as_whole_text(CheckedFunction convert, unsigned code_page, const unsigned char* text,
+    std::size_t length, unsigned char* utf8);
+
 }  // namespace bitext
 
 #endif

@@ -109,7 +109,7 @@ struct RecordScan {
             terminated[length] = 0;
             text = terminated;
         }
-        const DecodedText decoded = decode_text_of_length(field.code_page, text, length, end);
+        const DecodedText decoded = decode_text_fast(field.code_page, text, length, end);
         scan.surely_exact &= decoded.exact;
         check_column_for_separator(scan, field, nul, end, end + decoded.size);
         end += decoded.size;

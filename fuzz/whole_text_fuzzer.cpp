@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bitext::CheckedConversion checked = bitext::code_page_to_utf8_checked(
             code_page, terminated, whole.data(), static_cast<int>(whole.size()));
         std::vector<unsigned char> room(bitext::field_decoding_room(length));
-        const bitext::DecodedText decoded = bitext::decode_text_of_length(
+        const bitext::DecodedText decoded = bitext::decode_text_fast(
             code_page, reinterpret_cast<const unsigned char*>(terminated), length, room.data());
         require(checked.result >= 1 && decoded.size == static_cast<std::size_t>(checked.result - 1));
         require(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(decoded.size),
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<unsigned char> room(static_cast<std::size_t>(capacity));
         std::size_t written = 0;
         bool exact = false;
-        if (bitext::encode_text_of_length(code_page, reinterpret_cast<const unsigned char*>(terminated),
+        if (bitext::try_encode_text_fast(code_page, reinterpret_cast<const unsigned char*>(terminated),
                 length, room.data(), room.size(), written, exact)) {
             require(checked.result == static_cast<int>(written + 1));
             require(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(written),

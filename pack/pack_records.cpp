@@ -67,7 +67,7 @@ namespace {
         return {1, utf8[0] == 0, 0};
     std::size_t written = 0;
     bool exact = false;
-    if (encode_text_of_length(code_page, utf8, length, field, width, written, exact)) {
+    if (try_encode_text_fast(code_page, utf8, length, field, width, written, exact)) {
         // The quick way may leave a byte stored past its text.
         field[written] = 0;
         return {static_cast<int>(written + 1), exact, length};

@@ -18,17 +18,9 @@ void add_code_page(ReportLine& line, unsigned code_page)
 std::size_t ill_formed_span(const unsigned char* bytes, std::size_t count)
 {
     std::size_t span = 1;
-    while (span < count && span < 4 && (bytes[span] & 0xC0) == 0x80)
+    while (span < count && span < 4 && is_utf8_continuation(bytes[span]))
         ++span;
     return span;
-}
-
-std::size_t characters_in(const unsigned char* bytes, std::size_t count)
-{
-    std::size_t characters = 0;
-    for (std::size_t k = 0; k < count; ++k)
-        characters += (bytes[k] & 0xC0) != 0x80 ? 1 : 0;
-    return characters;
 }
 
 // One character alone, in and out of the field's code page.
@@ -116,7 +108,7 @@ void describe_language_column(ReportLine& line, const FieldSpec& field, const un
             : codes_of(bytes + i, size, field.code_page);
         if (written + codes.code_size > room) {
             add_too_long(line, field, characters,
-                characters + characters_in(bytes + i, available - i) + characters_after);
+                characters + utf8_characters_begun(bytes + i, available - i) + characters_after);
             return;
         }
         if (ill_formed) {

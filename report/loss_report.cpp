@@ -5,50 +5,6 @@
 #include "streams/message_output.h"
 
 namespace bitext {
-
-std::size_t whole_utf8_character(const unsigned char* bytes, std::size_t count)
-{
-    const unsigned lead = bytes[0];
-    std::size_t length;
-    unsigned second_low = 0x80;
-    unsigned second_high = 0xBF;
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            second_low = 0xA0;
-        if (lead == 0xED)
-            second_high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            second_low = 0x90;
-        if (lead == 0xF4)
-            second_high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (count < length || bytes[1] < second_low || bytes[1] > second_high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if ((bytes[k] & 0xC0) != 0x80)
-            return 0;
-    return length;
-}
-
-char32_t code_point_of(const unsigned char* bytes, std::size_t length)
-{
-    if (length <= 1)
-        return bytes[0];
-    char32_t code_point = bytes[0] & (0xFFu >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k)
-        code_point = (code_point << 6) | (bytes[k] & 0x3Fu);
-    return code_point;
-}
-
 namespace {
 
 // C0 and C1 controls and DEL: a terminal may act on any of them.

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 
+#include "codepage/utf8.h"  // whole_utf8_character and code_point_of, for the reports
 #include "layouts/record_layout.h"
 
 namespace bitext {
@@ -41,14 +42,6 @@ void add_code_point(ReportLine& line, char32_t code_point);
 // excerpt_characters characters with an ellipsis, which also stands at the
 // end when `cut` says the bytes are only the start of the data.
 void add_excerpt(ReportLine& line, const unsigned char* bytes, std::size_t count, bool cut = false);
-
-// The length of the UTF-8 character that starts at bytes[0], well formed
-// and whole within `count` bytes (at least 1), or 0 when it is not one.
-std::size_t whole_utf8_character(const unsigned char* bytes, std::size_t count);
-
-// The code point of the well-formed UTF-8 character of `length` bytes
-// (whole_utf8_character's result) at bytes[0].
-char32_t code_point_of(const unsigned char* bytes, std::size_t length);
 
 // "ja_text: ", the name of the field a line speaks of.
 void add_field_name(ReportLine& line, FieldName name);

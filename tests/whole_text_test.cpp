@@ -239,7 +239,7 @@ bool same_as_checked(unsigned code_page, const std::string& text)
     const CheckedConversion checked =
         code_page_to_utf8_checked(code_page, text.c_str(), ended.data(), static_cast<int>(ended.size()));
     std::vector<unsigned char> room(field_decoding_room(text.size()), 0xCC);
-    const DecodedText decoded = decode_text_of_length(
+    const DecodedText decoded = decode_text_fast(
         code_page, reinterpret_cast<const unsigned char*>(text.c_str()), text.size(), room.data());
     const std::string written(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(decoded.size));
     const bool exact = checked.exact && checked.text_length == text.size();
@@ -290,7 +290,7 @@ bool encodes_as_checked(unsigned code_page, const std::string& text, std::size_t
     std::vector<unsigned char> out(room, 0xCC);
     std::size_t written = 0;
     bool exact = false;
-    const bool taken = encode_text_of_length(code_page, reinterpret_cast<const unsigned char*>(text.c_str()),
+    const bool taken = try_encode_text_fast(code_page, reinterpret_cast<const unsigned char*>(text.c_str()),
         text.size(), out.data(), room, written, exact);
     bool same = true;
     if (taken) {

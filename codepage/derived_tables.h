@@ -1,0 +1,121 @@
+// The tables derived from a code page's generated table for the quick
+// conversions, each made on first use, once, by a function-local static
+// (made_once_for): a flat array of every unit's code for encoding, the codes
+// of the exact units in the order the quick encoder writes them, and a flat
+// array of every character's UTF-8 form for decoding.
+#ifndef BITEXT_CODEPAGE_DERIVED_TABLES_H
+#define BITEXT_CODEPAGE_DERIVED_TABLES_H
+
+#include <cstdint>
+#include <vector>
+
+#include "codepage/code_page_table.h"
+#include "codepage/codepage.h"
+
+namespace bitext {
+
+// The code of every UTF-16 unit in one flat array (a value up to 0xFF is
+// one byte, a larger one a lead and a trail byte): one look-up per
+// character where the text is long. Beside it, one bit per unit tells
+// whether the unit is exact: its code decodes back into the same unit, so
+// that a text of exact units comes back unchanged.
+struct FlatEncoding {
+    std::vector<std::uint16_t> codes;
+    std::vector<std::uint64_t> exact;  // bit (unit & 63) of word (unit >> 6)
+    bool ascii_unchanged;              // every unit 01-7F has its own byte as its exact code
+};
+
+// Bit 0 set when the unit is not exact.
+inline std::uint64_t inexact_bit(unsigned unit, const std::uint64_t* exact)
+{
+    return ~(exact[unit >> 6] >> (unit & 63)) & 1;
+}
+
+// For the quick encoding of a text of known length, the code of every
+// exact unit in the order its bytes are written (the first lowest, a
+// second byte or 0 above it); 0 for a unit that is not exact, whose code is
+// then looked up in the flat encoding: one look-up of two bytes per exact
+// character, the entry's being 0 telling its exactness.
+struct QuickEncoding {
+    std::vector<std::uint16_t> written_codes;
+    const FlatEncoding* flat;
+    bool ascii_unchanged;
+};
+
+// A code (one byte, or a lead and a trail byte) in the order its bytes are
+// written; a double-byte code's trail byte is never 0, so it is above FF.
+inline unsigned written_order(unsigned code)
+{
+    return code > 0xFF ? (code >> 8) | (code & 0xFFu) << 8 : code;
+}
+
+// Every character a table decodes to, in UTF-8, in one flat array: row 0
+// holds the single bytes, and each lead byte has a row of 256, indexed by
+// the trail byte. An entry (a form) holds the bytes from the low byte up,
+// their count in the top two bits (count 0, with bit 28 set, marks a
+// surrogate unit), and in bit 29 whether the character is inexact: its
+// UTF-16 unit does not encode back into the same bytes.
+//
+// For a text whose length is known, each byte also has a step: a single
+// byte's is the index of its form; a lead byte's is negative, the index of
+// its row negated, from which the byte after it is counted (`steps`). A
+// lead byte's row holds in its entry 0 the default, for a lead byte before
+// the NUL.
+struct FlatDecoding {
+    std::uint8_t lead_row[256];  // 0 for a byte that is no lead byte
+    std::uint32_t default_form;  // a lead byte before the NUL
+    std::vector<std::uint32_t> forms;
+    std::int32_t steps[256];  // a single byte's form's index; minus a lead byte's row's
+    bool ascii_unchanged;     // every byte 01-7F decodes, exactly, to itself
+};
+
+inline constexpr unsigned form_count_shift = 30;
+inline constexpr std::uint32_t inexact_form = 1u << 29;
+inline constexpr std::uint32_t surrogate_form = 1u << 28;  // count 0: a unit that is a surrogate
+
+FlatEncoding make_flat_encoding(const CodePageTable& table);
+QuickEncoding make_quick_encoding(const FlatEncoding& flat);
+FlatDecoding make_flat_decoding(const CodePageTable& table);
+
+// The table that `make` derives from the generated table of code page 932
+// or 949, made on the first call for that code page, or nullptr for
+// another code page. Each accessor below instantiates it with its own
+// `make`, and so has statics of its own.
+template <typename Derived, typename Make>
+const Derived* made_once_for(unsigned code_page, Make make)
+{
+    switch (code_page) {
+    case code_page_japanese: {
+        static const Derived japanese = make(table_932);
+        return &japanese;
+    }
+    case code_page_korean: {
+        static const Derived korean = make(table_949);
+        return &korean;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+inline const FlatEncoding* flat_encoding_of(unsigned code_page)
+{
+    return made_once_for<FlatEncoding>(
+        code_page, [](const CodePageTable& table) { return make_flat_encoding(table); });
+}
+
+inline const QuickEncoding* quick_encoding_of(unsigned code_page)
+{
+    return made_once_for<QuickEncoding>(code_page,
+        [](const CodePageTable& table) { return make_quick_encoding(*flat_encoding_of(table.code_page)); });
+}
+
+inline const FlatDecoding* flat_decoding_of(unsigned code_page)
+{
+    return made_once_for<FlatDecoding>(
+        code_page, [](const CodePageTable& table) { return make_flat_decoding(table); });
+}
+
+}  // namespace bitext
+
+#endif
