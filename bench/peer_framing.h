@@ -51,10 +51,10 @@ inline constexpr Layout layout170{170,
         {52, 51, FieldKind::language, CodePage::cp932}, {103, 5, FieldKind::raw, CodePage::cp932},
         {108, 62, FieldKind::raw, CodePage::cp932}}};
 
-inline constexpr std::size_t block_size = 1 << 16;
+inline constexpr std::size_t block_size = std::size_t{1} << 16;
 // The most one record's line can take: every byte of a text may become
 // three bytes of UTF-8, every LF two bytes.
-inline constexpr std::size_t max_line_size = 2 * (4 * 3 * 170 + 16);
+inline constexpr std::size_t max_line_size = std::size_t{2} * (4 * 3 * 170 + 16);
 
 class Output {
 public:
