@@ -30,6 +30,17 @@ alone (the tool), taken in an untimed turn before the timed ones by GNU time
 do: its peak counts the pages of the Python process it was spawned from,
 while GNU time's own are a few hundred KiB, below any program it starts.
 
+With --peers it also times, in the same turns of CPU time, the peers of
+bench/: dump and pack written around iconv(3) (peer_iconv) and ICU
+(peer_icu, where it was built), and their framing alone with the texts
+copied instead of converted (peer_copy). The turns of CPU time then come in
+a shuffled order, another for each run (from a fixed seed). For each tool
+and table it prints each peer's CPU time per record, whether the peer's
+output equals the tool's on that table, the fastest peer's time divided by
+the tool's, and the framing's time divided by the tool's. A tool must take
+at most half the fastest peer's time (a ratio of at least 2) and aims at a
+third.
+
 Run it through bench/run_benchmarks.sh, which builds what it needs first.
 
 Sizes are in MB of 1024 KiB, as GNU time counts KiB.
@@ -41,6 +52,7 @@ missed, 2 on error.
 import argparse
 import os
 import platform
+import random
 import shutil
 import statistics
 import subprocess
@@ -52,6 +64,11 @@ import time
 # and which it aims at, and its peak RSS.
 RATIO_TARGETS = {"dump": (1.5, 1.25), "pack": (2.0, 1.5)}
 RSS_TARGET_KIB = 4 * 1024
+# The fastest peer's CPU time per record over the tool's: must reach, aim.
+PEER_RATIO_TARGETS = (2.0, 3.0)
+# The peers that convert, and the one that copies the texts (the framing).
+CONVERTING_PEERS = ("iconv", "icu")
+FRAMING_PEER = "copy"
 CORPORA = ("realistic", "labels")
 
 
@@ -207,7 +224,60 @@ def prepare_table(layout, corpus, records, binaries, work):
     return table, text, same
 
 
-def time_table(layout, table, text, binaries, runs, cat, gnu_time, work):
+class PeerSamples:
+    """A peer's CPU times for one role (dump or pack) on one table."""
+
+    def __init__(self, peer, role, layout):
+        self.peer = peer
+        self.role = role
+        self.command = [peer_path(peer), role, layout]
+        self.label = f"peer_{peer} {role} {layout}"
+        self.cpu_times = []
+        self.same = None
+
+    def cpu_ns_per_record(self, records):
+        return 1e9 * statistics.median(self.cpu_times) / records
+
+
+PEER_BINARIES = {}
+
+
+def peer_path(peer):
+    return PEER_BINARIES[peer]
+
+
+def find_peers(binaries):
+    """The peers built in `binaries`: peer_copy must be, the others may be."""
+    for peer in CONVERTING_PEERS + (FRAMING_PEER,):
+        path = os.path.join(binaries, "bench", f"peer_{peer}")
+        if os.access(path, os.X_OK):
+            PEER_BINARIES[peer] = path
+        elif peer == FRAMING_PEER:
+            fail(path, "not built (run bench/run_benchmarks.sh --peers)")
+        else:
+            print(f"peers:    peer_{peer} not built, left out")
+    if not any(peer in PEER_BINARIES for peer in CONVERTING_PEERS):
+        fail("--peers", "neither peer_iconv nor peer_icu is built")
+    return [peer for peer in CONVERTING_PEERS + (FRAMING_PEER,) if peer in PEER_BINARIES]
+
+
+def check_peers(layout, table, text, peers, work):
+    """Each peer's samples for dump and pack on this table, with whether
+    its output equals the tool's (the text dump wrote, the records)."""
+    found = []
+    output = os.path.join(work, "peer-output")
+    cmp = find_program("cmp", "diffutils")
+    for peer in peers:
+        for role, source, expected in (("dump", table, text), ("pack", text, table)):
+            samples = PeerSamples(peer, role, layout)
+            run_to_file(samples.command, source, output)
+            samples.same = subprocess.run([cmp, "-s", output, expected]).returncode == 0
+            found.append(samples)
+    os.remove(output)
+    return found
+
+
+def time_table(layout, table, text, binaries, runs, cat, gnu_time, work, peer_samples=()):
     dump = [os.path.join(binaries, f"dump{layout}")]
     pack = [os.path.join(binaries, f"pack{layout}")]
     floor = Samples("cat < records | cat")
@@ -217,7 +287,10 @@ def time_table(layout, table, text, binaries, runs, cat, gnu_time, work):
     order = ((floor, [cat], table), (dumped, dump, table), (floor, [cat], table),
              (packed, pack, text), (text_floor, [cat], text))
     # The CPU time of each tool alone, and of cat for reference.
-    cpu_order = ((dumped, dump, table), (packed, pack, text), (floor, [cat], table))
+    cpu_order = [(dumped, dump, table), (packed, pack, text), (floor, [cat], table)]
+    for samples in peer_samples:
+        cpu_order.append((samples, samples.command, table if samples.role == "dump" else text))
+    shuffle = random.Random(f"{layout} {os.path.basename(table)}") if peer_samples else None
     # An untimed turn takes the peak RSS and brings the inputs and the
     # programs into the page cache.
     for samples, command, source in order:
@@ -225,6 +298,8 @@ def time_table(layout, table, text, binaries, runs, cat, gnu_time, work):
     for _ in range(runs):
         for samples, command, source in order:
             samples.add(run_pipeline(command, source, [cat]))
+        if shuffle is not None:
+            shuffle.shuffle(cpu_order)
         for samples, command, source in cpu_order:
             samples.cpu_times.append(cpu_seconds(command, source))
     return floor, dumped, packed, text_floor
@@ -254,6 +329,45 @@ class Row:
         return f"<= {self.aim:.2f}x ({'met' if self.aim_met else 'not met'})"
 
 
+class PeerRow:
+    """One tool on one table beside its peers."""
+
+    def __init__(self, tool, corpus, tool_samples, peer_samples, records):
+        self.tool = tool
+        self.corpus = corpus
+        self.cpu_ns = tool_samples.cpu_ns_per_record(records)
+        role = tool[:4]
+        mine = [samples for samples in peer_samples if samples.role == role]
+        converting = [samples for samples in mine if samples.peer != FRAMING_PEER]
+        self.fastest = min(converting, key=lambda samples: samples.cpu_ns_per_record(records))
+        self.fastest_ns = self.fastest.cpu_ns_per_record(records)
+        self.ratio = self.fastest_ns / self.cpu_ns
+        framing = [samples for samples in mine if samples.peer == FRAMING_PEER][0]
+        self.framing_ns = framing.cpu_ns_per_record(records)
+        self.framing_ratio = self.framing_ns / self.cpu_ns
+        self.passed = self.ratio >= PEER_RATIO_TARGETS[0]
+        self.aim_met = self.ratio >= PEER_RATIO_TARGETS[1]
+
+    def result(self):
+        return "PASS" if self.passed else "FAIL"
+
+
+def print_peer_figures(tool_rows, peer_samples, records, peer_rows, corpus):
+    print(f"  {'peer':<28} {'CPU ns/rec':>11}  output equals the tool's")
+    for samples in peer_samples:
+        same = "(texts copied, not converted)" if samples.peer == FRAMING_PEER else (
+            "yes" if samples.same else "NO")
+        print(f"  {samples.label:<28} {samples.cpu_ns_per_record(records):>11.0f}  {same}")
+    for tool_row, tool_samples in tool_rows:
+        row = PeerRow(tool_row.tool, corpus, tool_samples, peer_samples, records)
+        peer_rows.append(row)
+        print(f"  {row.tool}: {row.cpu_ns:.0f} ns; fastest peer {row.fastest.peer} {row.fastest_ns:.0f} ns, "
+              f"{row.ratio:.2f}x ours (must reach >= {PEER_RATIO_TARGETS[0]:.0f}x, aim >= "
+              f"{PEER_RATIO_TARGETS[1]:.0f}x: {'met' if row.aim_met else 'not met'}) {row.result()}; "
+              f"framing alone {row.framing_ns:.0f} ns, {row.framing_ratio:.2f}x ours")
+    print()
+
+
 def print_table_figures(floor, dumped, packed, text_floor, base, records, rows, corpus):
     print(f"  {'command':<28} {'median ms':>10} {'min ms':>9} {'max ms':>9} {'x floor':>8} "
           f"{'CPU ns/rec':>11} {'peak RSS':>10}  must reach  aim                 result")
@@ -275,6 +389,28 @@ def print_table_figures(floor, dumped, packed, text_floor, base, records, rows, 
     print()
 
 
+def print_peer_summary(peer_rows, corpora, machine, build, revision, options):
+    print("For the README (beside the peers):")
+    print()
+    print(f"Measured on {machine}; {build}, source {revision}; {options.records} records, median of "
+          f"{options.runs} runs in shuffled order. CPU time per record; in brackets the fastest peer's time "
+          f"divided by ours, then the peers' framing alone (texts copied) divided by ours.")
+    print()
+    print("| tool | " + " | ".join(corpora) + " |")
+    print("|---|" + "---|" * len(corpora))
+    tools = []
+    for row in peer_rows:
+        if row.tool not in tools:
+            tools.append(row.tool)
+    for tool in tools:
+        cells = []
+        for corpus in corpora:
+            row = [r for r in peer_rows if r.tool == tool and r.corpus == corpus][0]
+            cells.append(f"{row.cpu_ns:.0f} ns ({row.fastest.peer} {row.ratio:.2f}x; framing {row.framing_ratio:.2f}x)")
+        print(f"| `{tool}` | " + " | ".join(cells) + " |")
+    print()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--bin", required=True, help="the CMake build folder with the tools")
@@ -284,6 +420,8 @@ def main():
     parser.add_argument("--corpora", default=",".join(CORPORA),
                         help=f"corpora to time ({','.join(CORPORA)})")
     parser.add_argument("--work", help="folder for the tables (a temporary folder, removed afterwards)")
+    parser.add_argument("--peers", action="store_true",
+                        help="also time the peers on iconv and ICU and their framing alone")
     options = parser.parse_args()
     if options.records < 1 or options.runs < 1:
         fail("--records and --runs", "must be at least 1")
@@ -313,9 +451,13 @@ def main():
     print(f"machine:  {machine}")
     print(f"build:    {build}, source {revision}")
     print(f"records:  {options.records} per table; median of {options.runs} runs, interleaved with the floor")
+    peers = find_peers(binaries) if options.peers else []
+    if peers:
+        print(f"peers:    {', '.join('peer_' + peer for peer in peers)}; CPU turns shuffled in each run")
     print()
 
     rows = []
+    peer_rows = []
     all_same = True
     with tempfile.TemporaryDirectory(prefix="bitext-bench-", dir=options.work) as work:
         for layout in layouts:
@@ -325,10 +467,14 @@ def main():
                       f"{os.path.getsize(text)} bytes of text; pack gives back the records: "
                       f"{'yes' if same else 'NO (cmp differs)'}")
                 all_same = all_same and same
+                peer_samples = check_peers(layout, table, text, peers, work) if peers else []
                 floor, dumped, packed, text_floor = time_table(
-                    layout, table, text, binaries, options.runs, cat, gnu_time, work)
+                    layout, table, text, binaries, options.runs, cat, gnu_time, work, peer_samples)
                 print_table_figures(floor, dumped, packed, text_floor, floor.median_ms(),
                                     options.records, rows, corpus)
+                if peers:
+                    print_peer_figures(((rows[-2], dumped), (rows[-1], packed)), peer_samples,
+                                       options.records, peer_rows, corpus)
                 os.remove(table)
                 os.remove(text)
 
@@ -345,7 +491,9 @@ def main():
               f"| <= {row.must:.1f}x | {row.aim_text()} | {row.cpu_ns:.0f} ns | {row.peak_kib / 1024:.1f} MB "
               f"| {row.result()} |")
     print()
-    all_pass = all_same and all(row.passed for row in rows)
+    if peers:
+        print_peer_summary(peer_rows, corpora, machine, build, revision, options)
+    all_pass = all_same and all(row.passed for row in rows) and all(row.passed for row in peer_rows)
     if not all_same:
         print("some tables did not come back through dump and pack")
     print("all targets met" if all_pass else "some targets missed")

@@ -3,22 +3,30 @@
 # large tables against a plain copy through a pipe (bench/run_benchmarks.py).
 #
 #   bench/run_benchmarks.sh [--build DIR] [--records N] [--runs N] [--layouts 110,170]
-#                           [--corpora realistic,labels] [--work DIR]
+#                           [--corpora realistic,labels] [--work DIR] [--peers]
 #
 # --build names the CMake build folder (default build-bench, configured here
-# without the tests when it does not exist yet); the other options go to
+# without the tests when it does not exist yet); --peers also builds the
+# peers of bench/ (on iconv, on ICU where it is installed, and their framing
+# alone) and times them beside the tools; the other options go to
 # run_benchmarks.py. The exit status is 0 when every target is met, 1 when
 # one that must be reached is missed, 2 on error.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 passed=()
+targets="dump110 dump170 pack110 pack170 make_bench_tables"
 while [ $# -gt 0 ]; do
     case $1 in
     --build)
         [ $# -ge 2 ] || { echo "run_benchmarks.sh: --build: missing folder" >&2; exit 2; }
         build=$2
         shift 2
+        ;;
+    --peers)
+        targets="$targets bench_peers"
+        passed+=("$1")
+        shift
         ;;
     *)
         passed+=("$1")
@@ -42,5 +50,5 @@ need cat coreutils
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DBITEXT_BUILD_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" -j 4 --target dump110 dump170 pack110 pack170 make_bench_tables >/dev/null
+cmake --build "$build" -j 4 --target $targets >/dev/null
 exec python3 "$root/bench/run_benchmarks.py" --bin "$build" ${passed[@]+"${passed[@]}"}
