@@ -41,7 +41,7 @@ constexpr std::size_t at_most(std::size_t count, std::size_t bound)
 // Only the first is kept; `describe` writes the words, unless the report
 // is full.
 template <typename Describe>
-void note_difference(LineCheck* check, std::size_t line, Describe describe)
+[[gnu::noinline]] void note_difference(LineCheck* check, std::size_t line, Describe describe)
 {
     if (check == nullptr || !check->exact)
         return;
@@ -127,25 +127,27 @@ void copy_raw_column(
     std::memcpy(record + field.offset, column.bytes, count);
 }
 
-void check_flag_column(LineCheck* check, const ColumnView& column, unsigned char first, unsigned char stored)
+[[gnu::always_inline]] inline void check_flag_column(LineCheck* check, const ColumnView& column, unsigned char first, unsigned char stored)
 {
     if (check == nullptr || (column.length == 1 && (first == text::flag_clear || first == text::flag_set)))
         return;
     note_difference(check, column.line,
-        [&](ReportLine& message) { describe_flag_column(message, first, column.length, stored); });
+        [first, length = column.length, stored](
+            ReportLine& message) { describe_flag_column(message, first, length, stored); });
 }
 
 // Whether the field holds exactly the column: the conversion is exact and
 // took all of the column, which thus holds no NUL.
-void check_language_column(
+[[gnu::always_inline]] inline void check_language_column(
     LineCheck* check, const FieldSpec& field, const ColumnView& column, const CheckedConversion& converted)
 {
     if (check == nullptr || (converted.exact && converted.text_length == column.length))
         return;
-    note_difference(check, column.line, [&](ReportLine& message) {
-        describe_language_column(
-            message, field, column.bytes, column.kept, column.length, column.characters_dropped);
-    });
+    note_difference(check, column.line,
+        [&field, bytes = column.bytes, kept = column.kept, length = column.length,
+            dropped = column.characters_dropped](ReportLine& message) {
+            describe_language_column(message, field, bytes, kept, length, dropped);
+        });
 }
 
 // A raw column's bytes that its check compares, the first `kept` of
@@ -160,7 +162,7 @@ struct RawColumn {
 // Whether a raw column is what its field gives back: the field's text as
 // dump takes it, which runs on into the next field when the field is full,
 // is the column's bytes.
-void check_raw_column(LineCheck* check, const RecordLayout& layout, const FieldSpec& field,
+[[gnu::always_inline]] inline void check_raw_column(LineCheck* check, const RecordLayout& layout, const FieldSpec& field,
     const unsigned char* record, const RawColumn& column)
 {
     if (check == nullptr)
@@ -173,20 +175,19 @@ void check_raw_column(LineCheck* check, const RecordLayout& layout, const FieldS
     if (column.kept == column.length && given_back.size() == column.length &&
         (column.length == 0 || std::memcmp(given_back.data(), column.bytes, column.length) == 0))
         return;
-    note_difference(check, column.line, [&](ReportLine& message) {
-        describe_raw_column(
-            message, field, column.bytes, at_most(column.kept, field.width), column.length, given_back);
-    });
+    note_difference(check, column.line,
+        [&field, bytes = column.bytes, kept = at_most(column.kept, field.width), length = column.length,
+            given_back](ReportLine& message) { describe_raw_column(message, field, bytes, kept, length, given_back); });
 }
 
 // The end of the input inside a column: the record is cut short.
-bool note_input_ended(LineCheck* check, const ByteInput& input, const ColumnView& column,
+[[gnu::always_inline]] inline bool note_input_ended(LineCheck* check, const ByteInput& input, const ColumnView& column,
     const RecordLayout& layout, const FieldSpec& field)
 {
     if (!column.input_ended)
         return false;
     note_difference(check, current_line(input),
-        [&](ReportLine& message) { describe_input_ended(message, layout, field); });
+        [&layout, &field](ReportLine& message) { describe_input_ended(message, layout, field); });
     return true;
 }
 
@@ -209,12 +210,15 @@ void keep_for_check(PendingRawCheck& pending, const FieldSpec& field, const Colu
     pending.column = {raw.line, raw.kept, raw.length, pending.bytes};
 }
 
-}  // namespace
-
-void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* record, LineCheck* check)
+// The columns of a line into the fields of its record, each checked as it
+// is stored; inlined for each layout of the tools, whose fields are then
+// constants.
+[[gnu::always_inline]] inline void pack_fields(
+    const RecordLayout& layout, ByteInput& input, unsigned char* record, LineCheck* check)
 {
     LineReader reader(input);
     PendingRawCheck pending;
+#pragma GCC unroll 5
     for (std::size_t k = 0; k < field_count; ++k) {
         const FieldSpec& field = layout.fields[k];
         const std::size_t keep = column_keep(layout, k);
@@ -254,6 +258,17 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
             break;
         }
     }
+}
+
+}  // namespace
+
+void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* record, LineCheck* check)
+{
+    if (&layout == &Layout110)
+        return pack_fields(Layout110, input, record, check);
+    if (&layout == &Layout170)
+        return pack_fields(Layout170, input, record, check);
+    pack_fields(layout, input, record, check);
 }
 
 namespace {
