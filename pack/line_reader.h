@@ -28,7 +28,7 @@ struct ColumnView {
     bool in_plain_bytes;             // viewed where it lies: it holds no CR, LF or other text rule's byte
 };
 
-// The largest keep a column is read with, and the byte after it.
+// Room for the largest keep a column is read with, and the byte after it.
 inline constexpr std::size_t column_buffer_size =
     (text::language_column_keep > max_record_size ? text::language_column_keep : max_record_size) + 1;
 
@@ -63,9 +63,11 @@ struct LineReader {
     unsigned char column_buffer[column_buffer_size];
 };
 
-// The column at the read position, read up to and past its separator, as
-// byte by byte; `keep` (at most column_buffer_size - 1) is how many of its
-// bytes are copied. The slow half of read_column, for it alone.
+// The slow half of read_column, for it alone: the column at the read
+// position read byte by byte by the text rules (CR LF as LF, counted; 0x1A
+// at a console), up to and past its separator, its first `keep` bytes (at
+// most column_buffer_size - 1) copied into the column buffer. The plain
+// bytes are found again after it.
 ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep);
 
 // The next column of the line, read up to and past its separator (or to

@@ -210,6 +210,61 @@ void keep_for_check(PendingRawCheck& pending, const FieldSpec& field, const Colu
     pending.column = {raw.line, raw.kept, raw.length, pending.bytes};
 }
 
+// What packing a line works on: its record, in the cleared output, and
+// the check of it (nullptr for none).
+struct LinePacking {
+    const RecordLayout& layout;
+    const ByteInput& input;
+    unsigned char* record;
+    LineCheck* check;
+};
+
+// Each of the three below stores a column into its field and checks it;
+// false when the input ended in the column, which ends the line.
+
+[[gnu::always_inline]] inline bool pack_flag_column(
+    LinePacking& line, const FieldSpec& field, const ColumnView& column)
+{
+    const unsigned char first = column.kept > 0 ? column.bytes[0] : text::flag_base;
+    line.record[field.offset] = static_cast<unsigned char>(first - text::flag_base);
+    if (note_input_ended(line.check, line.input, column, line.layout, field))
+        return false;
+    check_flag_column(line.check, column, first, line.record[field.offset]);
+    return true;
+}
+
+[[gnu::always_inline]] inline bool pack_language_column(
+    LinePacking& line, const FieldSpec& field, const ColumnView& column)
+{
+    const CheckedConversion converted = encode_column(column, field, line.record);
+    if (note_input_ended(line.check, line.input, column, line.layout, field))
+        return false;
+    check_language_column(line.check, field, column, converted);
+    return true;
+}
+
+// The first raw column is checked once the last one fills the field after
+// it: `pending` keeps it till then.
+[[gnu::always_inline]] inline bool pack_raw_column(LinePacking& line, const FieldSpec& field,
+    const ColumnView& column, std::size_t keep, bool last, PendingRawCheck& pending)
+{
+    copy_raw_column(line.record, line.layout, field, column);
+    if (!last) {
+        if (note_input_ended(line.check, line.input, column, line.layout, field))
+            return false;
+        if (line.check != nullptr)
+            keep_for_check(pending, field, column, keep);
+        return true;
+    }
+    if (pending.field != nullptr)
+        check_raw_column(line.check, line.layout, *pending.field, line.record, pending.column);
+    if (note_input_ended(line.check, line.input, column, line.layout, field))
+        return false;
+    check_raw_column(line.check, line.layout, field, line.record,
+        {column.line, at_most(column.kept, keep), column.length, column.bytes});
+    return true;
+}
+
 // The columns of a line into the fields of its record, each checked as it
 // is stored; inlined for each layout of the tools, whose fields are then
 // constants.
@@ -217,46 +272,27 @@ void keep_for_check(PendingRawCheck& pending, const FieldSpec& field, const Colu
     const RecordLayout& layout, ByteInput& input, unsigned char* record, LineCheck* check)
 {
     LineReader reader(input);
+    LinePacking line{layout, input, record, check};
     PendingRawCheck pending;
 #pragma GCC unroll 5
     for (std::size_t k = 0; k < field_count; ++k) {
         const FieldSpec& field = layout.fields[k];
         const std::size_t keep = column_keep(layout, k);
         const ColumnView column = read_column(reader, keep);
+        bool goes_on = true;
         switch (field.kind) {
-        case FieldKind::flag_byte: {
-            const unsigned char first = column.kept > 0 ? column.bytes[0] : text::flag_base;
-            record[field.offset] = static_cast<unsigned char>(first - text::flag_base);
-            if (note_input_ended(check, input, column, layout, field))
-                return;
-            check_flag_column(check, column, first, record[field.offset]);
+        case FieldKind::flag_byte:
+            goes_on = pack_flag_column(line, field, column);
             break;
-        }
-        case FieldKind::code_page_text: {
-            const CheckedConversion converted = encode_column(column, field, record);
-            if (note_input_ended(check, input, column, layout, field))
-                return;
-            check_language_column(check, field, column, converted);
+        case FieldKind::code_page_text:
+            goes_on = pack_language_column(line, field, column);
             break;
-        }
         case FieldKind::raw_text:
-            copy_raw_column(record, layout, field, column);
-            if (k + 1 < field_count) {
-                if (note_input_ended(check, input, column, layout, field))
-                    return;
-                if (check != nullptr)
-                    keep_for_check(pending, field, column, keep);
-                break;
-            }
-            // The last column: the raw one before it can be checked now.
-            if (pending.field != nullptr)
-                check_raw_column(check, layout, *pending.field, record, pending.column);
-            if (note_input_ended(check, input, column, layout, field))
-                return;
-            check_raw_column(check, layout, field, record,
-                {column.line, at_most(column.kept, keep), column.length, column.bytes});
+            goes_on = pack_raw_column(line, field, column, keep, k + 1 == field_count, pending);
             break;
         }
+        if (!goes_on)
+            return;
     }
 }
 
