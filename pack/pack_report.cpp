@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "codepage/codepage.h"
+#include "codepage/utf8.h"
+#include "report/character_round_trip.h"
 
 namespace bitext {
 namespace {
@@ -23,34 +25,12 @@ std::size_t ill_formed_span(const unsigned char* bytes, std::size_t count)
     return span;
 }
 
-// One character alone, in and out of the field's code page.
-struct CharacterCodes {
-    unsigned char code[16];
-    std::size_t code_size;
-    unsigned char back[64];  // the code decoded again, in UTF-8
-    std::size_t back_size;
-};
-
-CharacterCodes codes_of(const unsigned char* character, std::size_t length, unsigned code_page)
-{
-    char text[8] = {};
-    std::memcpy(text, character, length < 7 ? length : 7);
-    CharacterCodes codes{};
-    const int coded = utf8_to_code_page(
-        code_page, text, reinterpret_cast<char*>(codes.code), static_cast<int>(sizeof codes.code));
-    codes.code_size = coded > 0 ? static_cast<std::size_t>(coded - 1) : 0;
-    const int back = code_page_to_utf8(code_page, reinterpret_cast<const char*>(codes.code),
-        reinterpret_cast<char*>(codes.back), static_cast<int>(sizeof codes.back));
-    codes.back_size = back > 0 ? static_cast<std::size_t>(back - 1) : 0;
-    return codes;
-}
-
-void add_written(ReportLine& line, const CharacterCodes& codes)
+void add_written(ReportLine& line, const CharacterRoundTrip& codes)
 {
     add_text(line, "written as ");
-    add_excerpt(line, codes.back, codes.back_size);
+    add_excerpt(line, codes.back.bytes, codes.back.size);
     add_text(line, " (");
-    add_hex(line, codes.code, codes.code_size);
+    add_hex(line, codes.there.bytes, codes.there.size);
     add_text(line, ")");
 }
 
@@ -103,10 +83,13 @@ void describe_language_column(ReportLine& line, const FieldSpec& field, const un
         const std::size_t size = whole_utf8_character(bytes + i, available - i);
         const bool ill_formed = size == 0;
         const std::size_t taken = ill_formed ? ill_formed_span(bytes + i, available - i) : size;
-        const CharacterCodes codes = ill_formed
-            ? codes_of(reinterpret_cast<const unsigned char*>("\xEF\xBF\xBD"), 3, field.code_page)
-            : codes_of(bytes + i, size, field.code_page);
-        if (written + codes.code_size > room) {
+        // The character's code in the field's code page, and that code
+        // decoded again; U+FFFD stands for an ill-formed sequence.
+        const CharacterRoundTrip codes = ill_formed
+            ? round_trip_character(field.code_page, CharacterFrom::utf8,
+                  reinterpret_cast<const unsigned char*>("\xEF\xBF\xBD"), 3)
+            : round_trip_character(field.code_page, CharacterFrom::utf8, bytes + i, size);
+        if (written + codes.there.size > room) {
             add_too_long(line, field, characters,
                 characters + utf8_characters_begun(bytes + i, available - i) + characters_after);
             return;
@@ -120,19 +103,19 @@ void describe_language_column(ReportLine& line, const FieldSpec& field, const un
             add_written(line, codes);
             return;
         }
-        if (codes.back_size != size || std::memcmp(codes.back, bytes + i, size) != 0) {
+        if (codes.back.size != size || std::memcmp(codes.back.bytes, bytes + i, size) != 0) {
             add_code_point(line, code_point_of(bytes + i, size));
             add_text(line, " ");
             add_excerpt(line, bytes + i, size);
-            const bool no_code = codes.back_size > 0 && codes.back[0] == '?' &&
-                codes.code_size == codes.back_size && std::memcmp(codes.back, "??", codes.code_size) == 0;
+            const bool no_code = codes.back.size > 0 && codes.back.bytes[0] == '?' &&
+                codes.there.size == codes.back.size && std::memcmp(codes.back.bytes, "??", codes.there.size) == 0;
             add_text(line, no_code ? " has no code in " : " has no exact code in ");
             add_code_page(line, field.code_page);
             add_text(line, "; ");
             add_written(line, codes);
             return;
         }
-        written += codes.code_size;
+        written += codes.there.size;
         ++characters;
         i += taken;
     }

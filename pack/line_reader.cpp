@@ -1,0 +1,33 @@
+#include "pack/line_reader.h"
+
+#include "codepage/utf8.h"
+
+namespace bitext {
+
+ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep)
+{
+    ByteInput& input = reader.input;
+    ColumnView column{reader.column_buffer, 0, 0, 0, 0, current_line(input), false, false};
+    for (;;) {
+        const int byte = next_text_byte(input);
+        if (byte < 0) {
+            column.input_ended = true;
+            break;
+        }
+        if (byte == text::separator)
+            break;
+        if (byte == text::line_feed)
+            ++input.line_feeds_read;
+        ++column.length;
+        if (column.kept < keep)
+            reader.column_buffer[column.kept++] = static_cast<unsigned char>(byte);
+        else
+            column.characters_dropped += is_utf8_continuation(static_cast<unsigned char>(byte)) ? 0 : 1;
+    }
+    column.readable = column.kept;
+    // The rest of the line may lie in plain bytes again.
+    reader.plain_end = find_plain_end(input);
+    return column;
+}
+
+}  // namespace bitext
