@@ -43,10 +43,6 @@ bool line_packs_back(const RecordLayout& layout, ByteView record, const DumpedLi
 // (finish_run).
 void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report);
 
-// A tool's entry point: dump_records on the standard streams. Returns the
-// exit status.
-int run_dump_tool(const char* tool, const RecordLayout& layout);
-
 }  // namespace bitext
 
 #endif
