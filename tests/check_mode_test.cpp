@@ -361,5 +361,53 @@ TEST(DumpReport, NoNoteWhereNothingIsLost)
     }
 }
 
+TEST(CheckMode, HelpGivesTheEditingRulesInCharactersAndTheManualDocumentsCheck)
+{
+    struct Case {
+        const Tool* tool;
+        const char* pack;
+        std::vector<std::string> rules;  // lines of the help, each whole
+    };
+    const std::string jis = "(ASCII, half-width kana), in ";
+    const Case cases[] = {
+        {&testing::dump110, "pack110",
+            {"  ja_text     15 full-width characters (kanji, kana) or 30 half-width",
+                "              " + jis + "30 bytes of code page 932",
+                "  ko_text     15 full-width characters (hangul, hanja) or 30 half-width",
+                "              (ASCII), in 30 bytes of code page 949",
+                "  short_text  4 bytes (5 when long_text is empty), copied as they are",
+                "  long_text   42 bytes, copied as they are"}},
+        {&testing::pack170, "pack170",
+            {"  ko_text     25 full-width characters (hangul, hanja) or 50 half-width",
+                "              (ASCII), in 50 bytes of code page 949",
+                "  ja_text     25 full-width characters (kanji, kana) or 50 half-width",
+                "              " + jis + "50 bytes of code page 932",
+                "  short_text  4 bytes (5 when long_text is empty), copied as they are",
+                "  long_text   62 bytes, copied as they are"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(tool_name(*c.tool));
+        RunOptions options;
+        options.arguments = {"--help"};
+        options.close_stdin = true;
+        const ToolRun run = run_tool(c.tool->path, "", options);
+        ASSERT_EQ(run.status, 0);
+        const std::string help = "\n" + run.output;
+        for (const std::string& rule : c.rules)
+            EXPECT_NE(help.find("\n" + rule + "\n"), std::string::npos) << rule << "\n" << run.output;
+        for (const char* part : {"No value may hold '|'", "U+301C", "Save the text as UTF-8", "\n  --check ",
+                 "2 after a read error"})
+            EXPECT_NE(help.find(part), std::string::npos) << part;
+        EXPECT_NE(help.find(std::string("\n    ") + c.pack + " --check < table.txt\n"), std::string::npos);
+        for (const std::string& line : lines_of(run.output))
+            EXPECT_LE(line.size(), 79u) << line;
+    }
+    const std::string page = testing::read_file(BITEXT_MANUAL_PAGE);
+    for (const char* part : {"\n.It Fl -check\n", "\n.Op Fl -check\n", "\n.Sh EXIT STATUS\n",
+             "dump110: note: the argument \"table.bin\" is ignored",
+             "dump110: the input ends 5 bytes into record 2 (offset 110):"})
+        EXPECT_NE(page.find(part), std::string::npos) << part;
+}
+
 }  // namespace
 }  // namespace bitext
