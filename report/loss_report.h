@@ -100,11 +100,20 @@ struct LossReport {
 // Marks `cause` as noted for the whole text: from now on its lines are
 // counted and left out.
 void note_cause(LossReport& report, ReportCause cause);
-bool cause_is_noted(const LossReport& report, ReportCause cause);
+
+inline bool cause_is_noted(const LossReport& report, ReportCause cause)
+{
+    return (report.noted_causes >> static_cast<unsigned>(cause) & 1u) != 0;
+}
 
 // Whether a line for the next reported record (of `cause`) would still be
-// written: when not, it need not be built.
-bool report_has_room(const LossReport& report, ReportCause cause = ReportCause::none);
+// written: when not, it need not be built. Asked for every record, so
+// inline.
+inline bool report_has_room(const LossReport& report, ReportCause cause = ReportCause::none)
+{
+    return (report.lines_written < reported_lines_at_most || report.check_mode) &&
+        !cause_is_noted(report, cause);
+}
 
 // Reports record `record` (from 0) with `line`, which must not name the
 // tool: "tool: " goes before it. A line of a noted cause is left out.
