@@ -276,7 +276,6 @@ TEST(DumpReport, ATableOfTheOtherLayoutGetsOneNoteAndATableOfItsOwnNever)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = tool_name(*c.tool);
-        const std::string dropped = name + ": the input ends 90 bytes into record ";
         // From a file, whose length is known first: the note opens the
         // report, the lines of the records read out of step are left out.
         const ToolRun file = run_tool(c.tool->path, c.input, from_file(c.input, "table.bin"));
@@ -286,6 +285,7 @@ TEST(DumpReport, ATableOfTheOtherLayoutGetsOneNoteAndATableOfItsOwnNever)
         EXPECT_EQ(lines.front(), c.note);
         EXPECT_EQ(lines.back(), c.closing);
         EXPECT_EQ(lines.size(), 3u) << file.error;  // the note, the dropped bytes, the closing line
+        EXPECT_EQ(lines[1].rfind(name + ": the input ends ", 0), 0u) << lines[1];
         // Through a pipe the length is known only at the end: the note
         // comes after the records' lines, before the dropped bytes.
         const ToolRun pipe = run_tool(c.tool->path, c.input);
