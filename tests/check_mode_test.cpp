@@ -301,8 +301,9 @@ TEST(DumpReport, ATableOfTheOtherLayoutGetsOneNoteAndATableOfItsOwnNever)
     }
 
     // Tables of the tool's own layout, also of a length that is a whole
-    // number of records of both layouts (the note would be a guess there):
-    // no note, from a file or a pipe.
+    // number of records of both layouts (the note would be a guess there),
+    // or cut short to a length of the other layout's records, their first
+    // record coming back: no note, from a file or a pipe.
     struct Own {
         const char* what;
         const Tool* tool;
@@ -316,6 +317,11 @@ TEST(DumpReport, ATableOfTheOtherLayoutGetsOneNoteAndATableOfItsOwnNever)
         {"17 records of 110 bytes, dumped as 170", &testing::dump170, repeated(exact_record(Layout110), 17)},
         {"11 records of 170 bytes, dumped as 110", &testing::dump110, repeated(exact_record(Layout170), 11)},
         {"34 lossy records of 110 bytes", &testing::dump110, repeated(lossy_record(Layout110), 34)},
+        {"a 170-byte table cut to 220 bytes", &testing::dump170,
+            repeated(exact_record(Layout170), 2).substr(0, 220)},
+        {"a 110-byte table cut to 170 bytes", &testing::dump110,
+            repeated(exact_record(Layout110), 2).substr(0, 170)},
+        {"the 170-byte sample cut to 880 bytes", &testing::dump170, table170.substr(0, 880)},
         {"no input", &testing::dump170, ""},
     };
     for (const Own& c : own) {
