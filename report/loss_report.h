@@ -17,7 +17,8 @@
 //
 // The names report_note, report_line_note, LossReport::check_mode,
 // LossReport::notes, note_cause, cause_is_noted and run_exit_status are
-// what both tools' callers code against.
+// what both tools' callers code against; report_record and report_line_note
+// take the cause of their line as a last, optional argument.
 //
 // Every byte taken from the data goes through add_excerpt or add_hex, so a
 // report is valid UTF-8 and holds no control character but its line ends.
@@ -89,7 +90,7 @@ struct LossReport {
     std::size_t records_reported = 0;
     std::size_t lines_written = 0;   // loss lines and line notes written
     std::size_t lines_over_cap = 0;  // loss lines and line notes left out for the cap
-    std::size_t notes = 0;           // notes written, both kinds
+    std::size_t notes = 0;           // notes of both kinds, any left out for the cap included
     bool text_after_last_record = false;
     std::size_t bytes_dropped = 0;  // dump: the bytes of an incomplete last record
     unsigned noted_causes = 0;      // bit 1 << cause for each ReportCause noted

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layouts/record_layout.h"
+#include "report/loss_report.h"
 #include "test_support.h"
 #include "tests/in_process.h"
 #include "tests/report_property.h"
@@ -413,6 +414,103 @@ TEST(CheckMode, HelpGivesTheEditingRulesInCharactersAndTheManualDocumentsCheck)
              "dump110: note: the argument \"table.bin\" is ignored",
              "dump110: the input ends 5 bytes into record 2 (offset 110):"})
         EXPECT_NE(page.find(part), std::string::npos) << part;
+}
+
+// The report's calls as the tools make them, written to an in-memory file.
+std::string report_of(void (*calls)(LossReport&), bool check_mode = false)
+{
+    static testing::MemoryFile file("bitext-notes");
+    file.clear();
+    LossReport report;
+    report.tool = "pack110";
+    report.fd = file.fd();
+    report.check_mode = check_mode;
+    calls(report);
+    return file.contents();
+}
+
+ReportLine words(const char* text)
+{
+    ReportLine line;
+    add_text(line, text);
+    return line;
+}
+
+TEST(LossReport, NotesAreWrittenInTheirFormsAndANotedCauseLeavesItsLinesOutButCounted)
+{
+    EXPECT_EQ(report_of([](LossReport& report) {
+        report_note(report, words("the text is not UTF-8"));
+        note_cause(report, ReportCause::code_page);
+        EXPECT_FALSE(report_has_room(report, ReportCause::code_page));
+        EXPECT_TRUE(report_has_room(report));
+        report_record(report, 0, words("line 1: left out"), ReportCause::code_page);
+        report_line_note(report, 2, words("left out too"), ReportCause::code_page);
+        report_line_note(report, 3, words("a CR in long_text"));
+        report_record(report, 1, words("line 3: ko_text: written"));
+        EXPECT_EQ(report.notes, 2u);
+        EXPECT_EQ(report.records_reported, 2u);
+        finish_report(report, 5);
+    }),
+        "pack110: note: the text is not UTF-8\n"
+        "pack110: line 3: note: a CR in long_text\n"
+        "pack110: line 3: ko_text: written\n"
+        "pack110: 2 of 5 records do not read back exactly\n");
+    // Notes alone: the closing line says that the records come back.
+    EXPECT_EQ(report_of([](LossReport& report) {
+        report_line_note(report, 1, words("odd"));
+        finish_report(report, 7);
+    }),
+        "pack110: line 1: note: odd\npack110: all 7 records read back exactly\n");
+}
+
+TEST(LossReport, LineNotesShareTheCapWithLossLinesExceptInCheckMode)
+{
+    const auto sixty = [](LossReport& report) {
+        report_note(report, words("whole"));
+        for (std::size_t k = 0; k < 30; ++k) {
+            report_line_note(report, 2 * k + 1, words("a note"));
+            report_record(report, k, words("a loss"));
+        }
+        finish_report(report, 30);
+    };
+    const std::vector<std::string> capped = lines_of(report_of(sixty));
+    ASSERT_EQ(capped.size(), 52u);  // the whole-text note, 50 lines, the closing line
+    EXPECT_EQ(capped.back(), "pack110: 30 of 30 records do not read back exactly (the first 50 are shown)");
+    const std::vector<std::string> all = lines_of(report_of(sixty, true));
+    ASSERT_EQ(all.size(), 62u);
+    EXPECT_EQ(all.back(), "pack110: 30 of 30 records do not read back exactly");
+}
+
+TEST(LossReport, TheExitStatusOfARun)
+{
+    struct Case {
+        bool check_mode;
+        int stream_status;
+        bool note;
+        bool record;
+        int status;
+    };
+    const Case cases[] = {
+        {false, 0, false, false, 0},
+        {false, 0, true, true, 0},
+        {false, 1, false, false, 1},
+        {true, 0, false, false, 0},
+        {true, 0, true, false, 1},
+        {true, 0, false, true, 1},
+        {true, 1, false, false, 2},
+        {true, 1, true, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.check_mode << c.stream_status << c.note << c.record);
+        LossReport report;
+        report.fd = -1;
+        report.check_mode = c.check_mode;
+        if (c.note)
+            report_note(report, words("x"));
+        if (c.record)
+            report_record(report, 0, words("y"));
+        EXPECT_EQ(run_exit_status(report, c.stream_status), c.status);
+    }
 }
 
 }  // namespace
