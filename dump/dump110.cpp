@@ -5,8 +5,5 @@
 
 int main(int argc, char** argv)
 {
-    int status = 0;
-    if (bitext::answer_tool_option(bitext::dump110_help, argc, argv, status))
-        return status;
-    return bitext::run_dump_tool("dump110", bitext::Layout110);
+    return bitext::run_tool(bitext::dump110_help, bitext::dump_records, argc, argv);
 }

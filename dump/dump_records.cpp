@@ -227,7 +227,7 @@ void report_record_that_does_not_pack_back(const RecordLayout& layout, ByteView 
     std::size_t line_number, LossReport& report)
 {
     ReportLine line;
-    if (report_has_room(report)) {
+    if (report_has_room(report, ReportCause::record_layout)) {
         add_text(line, "record ");
         add_number(line, index + 1);
         add_text(line, " (offset ");
@@ -237,39 +237,106 @@ void report_record_that_does_not_pack_back(const RecordLayout& layout, ByteView 
         add_text(line, "): ");
         describe_record_difference(line, layout, record);
     }
-    report_record(report, index, line);
+    report_record(report, index, line, ReportCause::record_layout);
+}
+
+}  // namespace
+
+namespace {
+
+// The layout that the other pair of tools is built for.
+const RecordLayout& other_layout(const RecordLayout& layout)
+{
+    return layout.record_size == Layout110.record_size ? Layout170 : Layout110;
+}
+
+// An input of a whole number of the other layout's records, and not of
+// this one's, may be a table of the other layout: a whole table of this
+// layout never has such a length. A table of this layout cut short may,
+// but its first record comes back, where a table of the other layout, read
+// out of step, mostly fails in its first record already; so the note also
+// needs the first record, if there is one, not to come back.
+bool has_other_layouts_length(const RecordLayout& layout, unsigned long long input_size)
+{
+    const std::size_t other = other_layout(layout).record_size;
+    return input_size != 0 && input_size % other == 0 && input_size % layout.record_size != 0;
+}
+
+void note_other_layout(const RecordLayout& layout, unsigned long long input_size, LossReport& report)
+{
+    const std::size_t other = other_layout(layout).record_size;
+    ReportLine line;
+    add_text(line, "the input is ");
+    add_number(line, input_size);
+    add_text(line, " bytes, ");
+    add_number(line, input_size / other);
+    add_text(line, input_size / other == 1 ? " record of " : " records of ");
+    add_number(line, other);
+    add_text(line, " bytes but not a whole number of ");
+    add_number(line, layout.record_size);
+    add_text(line, "-byte records: is it a table for dump");
+    add_number(line, other);
+    add_text(line, "?");
+    report_note(report, line);
+    note_cause(report, ReportCause::record_layout);
+}
+
+void report_dropped_piece(const RecordLayout& layout, std::size_t records, std::size_t piece, LossReport& report)
+{
+    ReportLine line;
+    add_text(line, "the input ends ");
+    add_number(line, piece);
+    add_text(line, piece == 1 ? " byte into record " : " bytes into record ");
+    add_number(line, records + 1);
+    add_text(line, " (offset ");
+    add_number(line, records * layout.record_size);
+    add_text(line, "): ");
+    add_text(line, piece == 1 ? "that byte is no record and is dropped" : "those bytes are no record and are dropped");
+    report_dropped_bytes(report, piece, line);
 }
 
 }  // namespace
 
 void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report)
 {
+    // Where the input's length is known before it is read, a table of the
+    // other layout is noted first, once its first record has failed, and
+    // the lines of its records, which all come from reading it out of
+    // step, are left out. Elsewhere the length is known at the end.
+    const long long size_ahead = bytes_left_in_file(input);
+    const auto known_size = static_cast<unsigned long long>(size_ahead);
+    const bool known_other_length = size_ahead > 0 && has_other_layouts_length(layout, known_size);
+    if (known_other_length && known_size < layout.record_size)
+        note_other_layout(layout, known_size, report);
     put_bytes(output, text::byte_order_mark.data(), text::byte_order_mark.size());
     std::size_t records = 0;
     std::size_t line_number = 1;  // the byte-order mark's line is the first record's
+    bool first_record_lost = false;
     while (output.error == 0) {
         const unsigned char* record = next_record(input, layout.record_size);
         if (record == nullptr)
             break;
         const ByteView view{record, layout.record_size};
         const DumpedLine line = dump_record(layout, view, output);
-        if (!line.surely_exact && !line_packs_back(layout, view, line))
+        if (!line.surely_exact && !line_packs_back(layout, view, line)) {
+            if (records == 0) {
+                first_record_lost = true;
+                if (known_other_length)
+                    note_other_layout(layout, known_size, report);
+            }
             report_record_that_does_not_pack_back(layout, view, records, line_number, report);
+        }
         line_number += line.line_feeds;
         ++records;
     }
+    const std::size_t piece = input.end - input.position;
+    if (output.error == 0 && input.error == 0 && piece > 0) {
+        const unsigned long long input_size = records * static_cast<unsigned long long>(layout.record_size) + piece;
+        if (size_ahead < 0 && has_other_layouts_length(layout, input_size) && (records == 0 || first_record_lost))
+            note_other_layout(layout, input_size, report);
+        report_dropped_piece(layout, records, piece, report);
+    }
     finish_report(report, records);
-}
-
-int run_dump_tool(const char* tool, const RecordLayout& layout)
-{
-    static ByteInput input;
-    static ByteOutput output;
-    prepare_standard_streams(input, output);
-    LossReport report;
-    report.tool = tool;
-    dump_records(layout, input, output, report);
-    return close_standard_output(tool, finish_run(tool, input, output));
 }
 
 }  // namespace bitext

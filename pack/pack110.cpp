@@ -5,8 +5,5 @@
 
 int main(int argc, char** argv)
 {
-    int status = 0;
-    if (bitext::answer_tool_option(bitext::pack110_help, argc, argv, status))
-        return status;
-    return bitext::run_pack_tool("pack110", bitext::Layout110);
+    return bitext::run_tool(bitext::pack110_help, bitext::pack_records, argc, argv);
 }

@@ -490,15 +490,4 @@ void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
     finish_report(report, records);
 }
 
-int run_pack_tool(const char* tool, const RecordLayout& layout)
-{
-    static ByteInput input;
-    static ByteOutput output;
-    prepare_standard_streams(input, output);
-    LossReport report;
-    report.tool = tool;
-    pack_records(layout, input, output, report);
-    return close_standard_output(tool, finish_run(tool, input, output));
-}
-
 }  // namespace bitext

@@ -34,10 +34,6 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
 // byte-order marks, in `report`. The caller reports failures (finish_run).
 void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report);
 
-// A tool's entry point: pack_records on the standard streams. Returns the
-// exit status.
-int run_pack_tool(const char* tool, const RecordLayout& layout);
-
 }  // namespace bitext
 
 #endif

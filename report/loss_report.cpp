@@ -30,6 +30,16 @@ void add_escaped_byte(ReportLine& line, unsigned char byte)
     add_bytes(line, escaped, sizeof escaped);
 }
 
+// `part` after what `line` holds, cut where the line is full.
+void add_line(ReportLine& line, const ReportLine& part)
+{
+    const std::size_t room = ReportLine::capacity - line.used;
+    std::size_t count = part.used < room ? part.used : room;
+    while (count < part.used && count > 0 && (static_cast<unsigned char>(part.text[count]) & 0xC0) == 0x80)
+        --count;  // not into a character
+    add_bytes(line, part.text, count);
+}
+
 void write_line(const LossReport& report, const ReportLine& line)
 {
     char out[ReportLine::capacity + 64];
@@ -121,29 +131,70 @@ void add_excerpt(ReportLine& line, const unsigned char* bytes, std::size_t count
     add_text(line, i < count || cut ? "\xE2\x80\xA6\"" : "\"");  // an ellipsis where it is cut
 }
 
-bool report_has_room(const LossReport& report)
+void note_cause(LossReport& report, ReportCause cause)
 {
-    return report.lines_written < reported_lines_at_most;
+    if (cause != ReportCause::none)  // the cause of lines that are never left out
+        report.noted_causes |= 1u << static_cast<unsigned>(cause);
 }
 
-void report_record(LossReport& report, std::size_t record, const ReportLine& line)
+namespace {
+
+// Writes a loss line or a line note unless its cause is noted or the cap
+// is reached, counting it either way.
+void write_capped_line(LossReport& report, const ReportLine& line, ReportCause cause)
+{
+    if (cause_is_noted(report, cause))
+        return;
+    if (!report_has_room(report)) {
+        ++report.lines_over_cap;
+        return;
+    }
+    ++report.lines_written;
+    write_line(report, line);
+}
+
+}  // namespace
+
+void report_record(LossReport& report, std::size_t record, const ReportLine& line, ReportCause cause)
 {
     ++report.records_reported;
     if (report.hook != nullptr)
         report.hook(report.hook_context, record);
-    if (!report_has_room(report))
-        return;
-    ++report.lines_written;
-    write_line(report, line);
+    write_capped_line(report, line, cause);
 }
 
 void report_text_after_last_record(LossReport& report, const ReportLine& line)
 {
     report.text_after_last_record = true;
-    if (!report_has_room(report))
+    write_capped_line(report, line, ReportCause::none);
+}
+
+void report_dropped_bytes(LossReport& report, std::size_t count, const ReportLine& line)
+{
+    report.bytes_dropped = count;
+    write_capped_line(report, line, ReportCause::none);
+}
+
+void report_note(LossReport& report, const ReportLine& line)
+{
+    ++report.notes;
+    ReportLine note;
+    add_text(note, "note: ");
+    add_line(note, line);
+    write_line(report, note);
+}
+
+void report_line_note(LossReport& report, std::size_t line_number, const ReportLine& line, ReportCause cause)
+{
+    if (cause_is_noted(report, cause))
         return;
-    ++report.lines_written;
-    write_line(report, line);
+    ++report.notes;
+    ReportLine note;
+    add_text(note, "line ");
+    add_number(note, line_number);
+    add_text(note, ": note: ");
+    add_line(note, line);
+    write_capped_line(report, note, ReportCause::none);
 }
 
 void report_notice(const LossReport& report, const ReportLine& line)
@@ -151,34 +202,83 @@ void report_notice(const LossReport& report, const ReportLine& line)
     write_line(report, line);
 }
 
+bool anything_reported(const LossReport& report)
+{
+    return report.records_reported > 0 || report.text_after_last_record || report.bytes_dropped > 0 ||
+        report.notes > 0;
+}
+
+namespace {
+
+void add_records(ReportLine& line, std::size_t records, const char* one, const char* many)
+{
+    add_number(line, records);
+    add_text(line, records == 1 ? one : many);
+}
+
+// "5 bytes after the last record are dropped"
+void add_dropped_bytes(ReportLine& line, std::size_t count)
+{
+    add_records(line, count, " byte after the last record is", " bytes after the last record are");
+    add_text(line, " dropped");
+}
+
+}  // namespace
+
 void finish_report(const LossReport& report, std::size_t records)
 {
-    if (report.records_reported == 0 && !report.text_after_last_record)
+    if (!anything_reported(report))
         return;
     ReportLine line;
+    const bool passed_over = report.text_after_last_record;
+    const bool dropped = report.bytes_dropped > 0;
     if (report.records_reported > 0) {
         add_number(line, report.records_reported);
         add_text(line, " of ");
-        add_number(line, records);
-        add_text(line, records == 1 ? " record does" : " records do");
+        add_records(line, records, " record does", " records do");
         add_text(line, " not read back exactly");
-        if (report.text_after_last_record)
+        if (passed_over)
             add_text(line, ", and text after the last record is passed over");
-    } else if (records == 0) {
+        if (dropped) {
+            add_text(line, ", and ");
+            add_dropped_bytes(line, report.bytes_dropped);
+        }
+    } else if (records == 0 && passed_over) {
         add_text(line, "no record in the text: all of it is passed over");
+    } else if (records == 0 && dropped) {
+        add_text(line, "no record in the input: its ");
+        add_records(line, report.bytes_dropped, " byte is", " bytes are");
+        add_text(line, " dropped");
+    } else if (passed_over || dropped) {
+        if (passed_over)
+            add_text(line, "text after the last record is passed over");
+        else
+            add_dropped_bytes(line, report.bytes_dropped);
+        add_text(line, "; the ");
+        add_records(line, records, " record reads", " records read");
+        add_text(line, " back exactly");
+    } else if (records == 0) {
+        add_text(line, "no record was read");
     } else {
-        add_text(line, "text after the last record is passed over; the ");
-        add_number(line, records);
-        add_text(line, records == 1 ? " record reads" : " records read");
+        add_text(line, records == 1 ? "the " : "all ");
+        add_records(line, records, " record reads", " records read");
         add_text(line, " back exactly");
     }
-    const std::size_t reported = report.records_reported + (report.text_after_last_record ? 1 : 0);
-    if (report.lines_written < reported) {
+    if (report.lines_over_cap > 0) {
         add_text(line, " (the first ");
         add_number(line, reported_lines_at_most);
         add_text(line, " are shown)");
     }
     write_line(report, line);
+}
+
+int run_exit_status(const LossReport& report, int stream_status)
+{
+    if (!report.check_mode)
+        return stream_status;
+    if (stream_status != 0)
+        return 2;
+    return anything_reported(report) ? 1 : 0;
 }
 
 }  // namespace bitext

@@ -1,8 +1,24 @@
-// The report of what will not come back: one line on standard error for
-// each record that a tool finds will not read back exactly, written as it
-// is found, at most reported_lines_at_most of them, and a closing line with
-// the counts whenever anything was reported. Standard output and the exit
-// status do not depend on it.
+// The report of what will not come back, on standard error.
+//
+// Two kinds of line. Loss lines name every record that a tool finds will
+// not read back exactly (report_record), text passed over after the last
+// record (report_text_after_last_record) and bytes that are no record
+// (report_dropped_bytes). Notes are judgements, not proofs: "tool: note:
+// ..." for the whole text (report_note) and "tool: line N: note: ..." for
+// one line (report_line_note); each gives the likely cause and what to do.
+// A note is not counted as a record that does not read back.
+//
+// Lines are written as they are found, at most reported_lines_at_most of
+// loss lines and line notes together, or all of them in check mode, and a
+// closing line with the counts whenever anything but a notice was
+// reported. After a whole-text note that stands for a cause (note_cause),
+// the lines of that cause are left out (report_has_room says so), and the
+// closing line still counts them.
+//
+// The names report_note, report_line_note, LossReport::check_mode,
+// LossReport::notes, note_cause, cause_is_noted and run_exit_status are
+// what both tools' callers code against; report_record and report_line_note
+// take the cause of their line as a last, optional argument.
 //
 // Every byte taken from the data goes through add_excerpt or add_hex, so a
 // report is valid UTF-8 and holds no control character but its line ends.
@@ -50,33 +66,86 @@ void add_field_name(ReportLine& line, FieldName name);
 // learn which records a run reported without reading its messages.
 using ReportedRecordHook = void (*)(void* context, std::size_t record);
 
+// The causes that a whole-text note can stand for: once noted, the lines
+// of that cause are counted and left out.
+enum class ReportCause : unsigned {
+    none = 0,
+    record_layout,  // dump: the input is a table of the other layout
+    encoding,       // pack: the text is UTF-16 or UTF-32, not UTF-8
+    code_page,      // pack: the text was saved in a code page, not as UTF-8
+    line_ends,      // pack: every line lacks its closing separator
+};
+
 struct LossReport {
     const char* tool = "";
-    int fd = 2;  // where the lines go
+    int fd = 2;               // where the lines go
+    bool check_mode = false;  // --check: every line is written, none left out for the cap
     std::size_t records_reported = 0;
-    std::size_t lines_written = 0;  // record lines, up to the cap
+    std::size_t lines_written = 0;   // loss lines and line notes written
+    std::size_t lines_over_cap = 0;  // loss lines and line notes left out for the cap
+    std::size_t notes = 0;           // notes of both kinds, any left out for the cap included
     bool text_after_last_record = false;
+    std::size_t bytes_dropped = 0;  // dump: the bytes of an incomplete last record
+    unsigned noted_causes = 0;      // bit 1 << cause for each ReportCause noted
     ReportedRecordHook hook = nullptr;
     void* hook_context = nullptr;
 };
 
-// Whether a line for the next reported record would still be written: when
-// not, it need not be built.
-bool report_has_room(const LossReport& report);
+// Marks `cause` as noted for the whole text: from now on its lines are
+// counted and left out.
+void note_cause(LossReport& report, ReportCause cause);
+
+inline bool cause_is_noted(const LossReport& report, ReportCause cause)
+{
+    return (report.noted_causes >> static_cast<unsigned>(cause) & 1u) != 0;
+}
+
+// Whether a line for the next reported record (of `cause`) would still be
+// written: when not, it need not be built. Asked for every record, so
+// inline.
+inline bool report_has_room(const LossReport& report, ReportCause cause = ReportCause::none)
+{
+    return (report.lines_written < reported_lines_at_most || report.check_mode) &&
+        !cause_is_noted(report, cause);
+}
 
 // Reports record `record` (from 0) with `line`, which must not name the
-// tool: "tool: " goes before it.
-void report_record(LossReport& report, std::size_t record, const ReportLine& line);
+// tool: "tool: " goes before it. A line of a noted cause is left out.
+void report_record(
+    LossReport& report, std::size_t record, const ReportLine& line, ReportCause cause = ReportCause::none);
 
 // Reports text passed over after the last record.
 void report_text_after_last_record(LossReport& report, const ReportLine& line);
 
+// Reports the `count` bytes of an incomplete last record, which are dropped.
+void report_dropped_bytes(LossReport& report, std::size_t count, const ReportLine& line);
+
+// A whole-text note: "tool: note: <line>". Never left out, never capped:
+// there is one per cause.
+void report_note(LossReport& report, const ReportLine& line);
+
+// A note on one line of the text: "tool: line N: note: <line>", under the
+// same cap as the loss lines, and left out when its cause is noted.
+void report_line_note(LossReport& report, std::size_t line_number, const ReportLine& line,
+    ReportCause cause = ReportCause::none);
+
 // A line about the whole input, outside the count and the cap.
 void report_notice(const LossReport& report, const ReportLine& line);
+
+// Whether anything was reported that --check fails on: a record or bytes
+// that do not come back, text passed over, or a note.
+bool anything_reported(const LossReport& report);
 
 // The closing line, "tool: 3 of 1204 records do not read back exactly",
 // when anything was reported.
 void finish_report(const LossReport& report, std::size_t records);
+
+// The exit status of a run whose streams gave `stream_status` (0, or 1
+// after a read or a write error: finish_run and close_standard_output).
+// Normally that status itself. In check mode: 2 after a read or a write
+// error, else 1 when anything was reported, else 0 (the statuses of cmp
+// and diff).
+int run_exit_status(const LossReport& report, int stream_status);
 
 }  // namespace bitext
 

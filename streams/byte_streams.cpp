@@ -10,9 +10,11 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include "streams/windows_api.h"
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -158,10 +160,8 @@ bool take_console_end_key(ByteInput& input)
 const unsigned char* next_record(ByteInput& input, std::size_t size)
 {
     while (input.end - input.position < size) {
-        if (!refill(input)) {
-            input.position = input.end;  // the incomplete record is dropped
-            return nullptr;
-        }
+        if (!refill(input))
+            return nullptr;  // the incomplete record stays unread
     }
     const unsigned char* record = input.buffer + input.position;
     input.position += size;
@@ -236,6 +236,10 @@ bool skip_past(ByteInput& input, unsigned char byte)
 
 bool flush(ByteOutput& output)
 {
+    if (output.fd < 0) {
+        output.used = 0;  // output that goes nowhere
+        return output.error == 0;
+    }
     std::size_t done = 0;
     while (output.error == 0 && done < output.used) {
         const long wrote = system_write(output.fd, output.buffer + done, output.used - done);
@@ -317,6 +321,27 @@ void prepare_standard_streams(ByteInput& input, ByteOutput& output)
 #else
     input.console = false;  // the terminal itself handles its end-of-input key
 #endif
+}
+
+long long bytes_left_in_file(const ByteInput& input)
+{
+    if (input.fd < 0)
+        return -1;
+#ifdef _WIN32
+    struct _stati64 status {};
+    if (_fstati64(input.fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG)
+        return -1;
+    const long long at = _lseeki64(input.fd, 0, SEEK_CUR);
+#else
+    struct stat status {};
+    if (fstat(input.fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    const long long at = lseek(input.fd, 0, SEEK_CUR);
+#endif
+    const long long size = status.st_size;
+    if (at < 0 || at > size)
+        return -1;
+    return size - at + static_cast<long long>(input.end - input.position);
 }
 
 int finish_run(const char* tool, const ByteInput& input, ByteOutput& output)

@@ -53,7 +53,7 @@ struct ByteInput : ByteInputState {
 void start_input_over_bytes(ByteInput& input, ByteView bytes);
 
 struct ByteOutput {
-    int fd = 1;
+    int fd = 1;  // -1: the output is dropped, as in check mode
     std::size_t used = 0;
     int error = 0;  // errno of a failed write, 0 if none; later output is dropped
     unsigned char buffer[stream_buffer_size];
@@ -66,7 +66,8 @@ bool refill(ByteInput& input);
 
 // The next whole record of `size` bytes (less than stream_buffer_size), as a
 // pointer into the input buffer that stays valid until the next read, or
-// nullptr at the end of the input. An incomplete last record is dropped.
+// nullptr at the end of the input. The bytes of an incomplete last record
+// are left unread: end - position of them.
 const unsigned char* next_record(ByteInput& input, std::size_t size);
 
 // The key that ends console input, 0x1A, just read: at the start of a line
@@ -197,6 +198,11 @@ void put_bytes(ByteOutput& output, const void* bytes, std::size_t count);
 // Sets up the standard streams for a tool: binary mode where the platform
 // has a text mode, and the console's end-of-input key on Windows.
 void prepare_standard_streams(ByteInput& input, ByteOutput& output);
+
+// The bytes that the input has still to give, those in its buffer
+// included, when it is a regular file whose size tells them; -1 for a
+// pipe, a terminal or anything else whose length is known only at its end.
+long long bytes_left_in_file(const ByteInput& input);
 
 // Flushes the output and, if a read or a write failed, writes one line
 // "tool: read error: reason" or "tool: write error: reason" to standard

@@ -104,34 +104,46 @@ TEST(Options, VersionGivesTheProjectVersionAndTheConversionBackend)
     }
 }
 
-TEST(Options, EveryOtherCommandLineIsIgnoredAndTheToolReadsStandardInput)
+TEST(Options, EveryOtherCommandLineGetsOneNoteAndTheToolReadsStandardInput)
 {
-    const std::vector<std::vector<std::string>> command_lines = {
-        {"--help", "extra"},
-        {"extra", "--help"},
-        {"--version", "--help"},
-        {"--version", "--version"},
-        {"-h"},
-        {"-V"},
-        {"--HELP"},
-        {"--help="},
-        {"--vers"},
-        {"--help "},
-        {"-help"},
-        {""},
+    struct CommandLine {
+        std::vector<std::string> arguments;
+        std::string named;  // what the note says of them
+    };
+    const std::string options_alone = " are ignored (an option counts only as the sole argument)";
+    const std::vector<CommandLine> command_lines = {
+        {{"--help", "extra"}, "the arguments \"--help\" \"extra\"" + options_alone},
+        {{"extra", "--help"}, "the arguments \"extra\" \"--help\"" + options_alone},
+        {{"--version", "--help"}, "the arguments \"--version\" \"--help\"" + options_alone},
+        {{"--version", "--version"}, "the arguments \"--version\" \"--version\"" + options_alone},
+        {{"--check", "--check"}, "the arguments \"--check\" \"--check\"" + options_alone},
+        {{"-h"}, "the argument \"-h\" is ignored"},
+        {{"-V"}, "the argument \"-V\" is ignored"},
+        {{"--HELP"}, "the argument \"--HELP\" is ignored"},
+        {{"--help="}, "the argument \"--help=\" is ignored"},
+        {{"--vers"}, "the argument \"--vers\" is ignored"},
+        {{"--help "}, "the argument \"--help \" is ignored"},
+        {{"-help"}, "the argument \"-help\" is ignored"},
+        {{""}, "the argument \"\" is ignored"},
+        {{"table.bin", "table.txt"}, "the arguments \"table.bin\" \"table.txt\" are ignored"},
+        // Quoted as the report quotes data: a control character escaped.
+        {{"a\tb"}, "the argument \"a\\x09b\" is ignored"},
     };
     for (const ToolCase& tool : tool_cases()) {
         SCOPED_TRACE(tool.name);
         const ToolRun plain = run_tool(tool.path, tool.input);
         ASSERT_EQ(plain.status, 0);
+        ASSERT_EQ(plain.error, "");
         ASSERT_GT(plain.output.size(), testing::bom.size());
-        for (const std::vector<std::string>& arguments : command_lines) {
-            SCOPED_TRACE(::testing::PrintToString(arguments));
+        for (const CommandLine& command_line : command_lines) {
+            SCOPED_TRACE(::testing::PrintToString(command_line.arguments));
             RunOptions options;
-            options.arguments = arguments;
+            options.arguments = command_line.arguments;
             const ToolRun run = run_tool(tool.path, tool.input, options);
             EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.error, "");
+            EXPECT_EQ(run.error,
+                std::string(tool.name) + ": note: " + command_line.named +
+                    ": the tools read standard input and write standard output, as in " + tool.example + "\n");
             EXPECT_BYTES(plain.output, run.output);
         }
     }
