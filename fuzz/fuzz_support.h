@@ -31,15 +31,6 @@ inline void require(bool holds, const char* what)
         property_failed(what);
 }
 
-// Whether `byte` is a lead byte of a double-byte code page: a lead byte
-// takes the byte after it, whatever it is, into one character.
-inline bool is_lead_byte(unsigned code_page, unsigned char byte)
-{
-    const char probe[2] = {static_cast<char>(byte), '@'};
-    char16_t units[2];
-    return multi_byte_to_wide_char(code_page, 0, probe, 2, units, 2) == 1;
-}
-
 using testing::Procedure;
 
 // Runs dump_records or pack_records of `layout` on `size` bytes of input
