@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!run.streams_failed, "a read or write of an in-memory file failed");
     require(testing::safe_for_a_terminal(run.report), "the report is not safe for a terminal");
     const std::string records(reinterpret_cast<const char*>(data + 1), size - 1);
-    require(run.reported == testing::records_that_do_not_come_back(layout, records),
+    require(run.reported == testing::records_that_do_not_come_back(layout, records, run.output),
         "the records reported are not those that do not come back");
     const std::string& text = run.output;
     const std::string bom(text::byte_order_mark.begin(), text::byte_order_mark.end());
