@@ -61,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string records;
     for (int count = 0; count < 64 && !choices.exhausted(); ++count)
         records += maker.record(layout);
-    const testing::ProcedureRun dumped = testing::run_procedure_reporting(Procedure::dump, layout, records);
+    const testing::ProcedureRun dumped = run_procedure(Procedure::dump, layout, records);
     require(dumped.report.empty(), "dump reported records within the read-back limits");
-    const testing::ProcedureRun packed = testing::run_procedure_reporting(Procedure::pack, layout, dumped.output);
+    const testing::ProcedureRun packed = run_procedure(Procedure::pack, layout, dumped.output);
     require(packed.report.empty(), "pack reported the text of records within the read-back limits");
     require(packed.output == records, "records within the read-back limits did not come back");
     return 0;

@@ -5,6 +5,7 @@
 #ifndef BITEXT_TESTS_REPORT_PROPERTY_H
 #define BITEXT_TESTS_REPORT_PROPERTY_H
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -59,23 +60,87 @@ inline std::vector<std::size_t> records_that_do_not_come_back_one_by_one(
     return found;
 }
 
-// The same records, where `text` is what dump wrote of them all. Where it
-// has the plain shape of `lines_of_dumped_text`, each line starts where the
-// one before it ends, so the text is packed at once, as each line alone
-// would be; otherwise a record at a time.
+// The line dump writes for each whole record of `records`, after its
+// byte-order mark, from a dump of each record alone.
+inline std::vector<std::string> dumped_lines_one_by_one(const RecordLayout& layout, const std::string& records)
+{
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; (k + 1) * layout.record_size <= records.size(); ++k) {
+        const std::string record = records.substr(k * layout.record_size, layout.record_size);
+        lines.push_back(run_procedure_reporting(Procedure::dump, layout, record).output.substr(3));
+    }
+    return lines;
+}
+
+// The same lines, with fewer runs of dump: the records that hold no byte
+// '|' are dumped together, and their text split into lines where it has
+// the plain shape of `lines_of_dumped_text`; the others, and all of them
+// where it has not, are dumped alone.
+inline std::vector<std::string> dumped_lines(const RecordLayout& layout, const std::string& records)
+{
+    const std::size_t size = layout.record_size;
+    std::vector<std::string> lines(records.size() / size);
+    std::string together;
+    std::vector<std::size_t> together_records;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string record = records.substr(k * size, size);
+        if (record.find('|') == std::string::npos) {
+            together += record;
+            together_records.push_back(k);
+        } else {
+            lines[k] = run_procedure_reporting(Procedure::dump, layout, record).output.substr(3);
+        }
+    }
+    if (together_records.empty())
+        return lines;
+    const std::vector<std::string> split = lines_of_dumped_text(
+        run_procedure_reporting(Procedure::dump, layout, together).output, together_records.size());
+    for (std::size_t i = 0; i < together_records.size(); ++i)
+        lines[together_records[i]] = split.empty()
+            ? run_procedure_reporting(Procedure::dump, layout, together.substr(i * size, size)).output.substr(3)
+            : split[i];
+    return lines;
+}
+
+// Whether a line of dumped text has six separators, one at its start, and
+// ends in a separator and CR LF: then no column holds a separator, and the
+// line packs in a text of such lines as it packs alone.
+inline bool plain_dumped_line(const std::string& line)
+{
+    return line.size() >= 9 && line.front() == '|' && line.compare(line.size() - 3, 3, "|\r\n") == 0
+        && std::count(line.begin(), line.end(), '|') == 6;
+}
+
+// The same records, where `text` is what dump wrote of them all. Each
+// record's line comes from that text where it has the plain shape of
+// `lines_of_dumped_text`, else from `dumped_lines`. The plain lines are
+// packed in one text; every other line alone.
 inline std::vector<std::size_t> records_that_do_not_come_back(
     const RecordLayout& layout, const std::string& records, const std::string& text)
 {
-    const std::size_t count = records.size() / layout.record_size;
-    if (lines_of_dumped_text(text, count).empty())
-        return records_that_do_not_come_back_one_by_one(layout, records);
-    const std::string packed = run_procedure_reporting(Procedure::pack, layout, text).output;
+    const std::size_t size = layout.record_size;
+    const std::size_t count = records.size() / size;
+    std::vector<std::string> lines = lines_of_dumped_text(text, count);
+    if (lines.empty())
+        lines = dumped_lines(layout, records);
+    const std::string mark = "\xEF\xBB\xBF";
+    std::string plain_text = mark;
+    std::vector<std::size_t> plain_records;
     std::vector<std::size_t> found;
     for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t at = k * layout.record_size;
-        if (packed.compare(at, layout.record_size, records, at, layout.record_size) != 0)
+        if (plain_dumped_line(lines[k])) {
+            plain_text += lines[k];
+            plain_records.push_back(k);
+        } else if (run_procedure_reporting(Procedure::pack, layout, mark + lines[k]).output
+            != records.substr(k * size, size)) {
             found.push_back(k);
+        }
     }
+    const std::string packed = run_procedure_reporting(Procedure::pack, layout, plain_text).output;
+    for (std::size_t i = 0; i < plain_records.size(); ++i)
+        if (packed.compare(i * size, size, records, plain_records[i] * size, size) != 0)
+            found.push_back(plain_records[i]);
+    std::sort(found.begin(), found.end());
     return found;
 }
 
@@ -164,28 +229,6 @@ inline bool columns_of_dumped_line(const std::string& line, std::array<std::stri
         at = end + 1;
     }
     return at == line.size() - 1;
-}
-
-// The line dump writes for each whole record of `records`, after its
-// byte-order mark, from a dump of each record alone.
-inline std::vector<std::string> dumped_lines_one_by_one(const RecordLayout& layout, const std::string& records)
-{
-    std::vector<std::string> lines;
-    for (std::size_t k = 0; (k + 1) * layout.record_size <= records.size(); ++k) {
-        const std::string record = records.substr(k * layout.record_size, layout.record_size);
-        lines.push_back(run_procedure_reporting(Procedure::dump, layout, record).output.substr(3));
-    }
-    return lines;
-}
-
-// The same lines, from one dump of all the records where its text has the
-// plain shape of `lines_of_dumped_text`, else a record at a time.
-inline std::vector<std::string> dumped_lines(const RecordLayout& layout, const std::string& records)
-{
-    const std::size_t count = records.size() / layout.record_size;
-    const std::vector<std::string> lines =
-        lines_of_dumped_text(run_procedure_reporting(Procedure::dump, layout, records).output, count);
-    return lines.empty() ? dumped_lines_one_by_one(layout, records) : lines;
 }
 
 struct PackExpectation {

@@ -507,7 +507,9 @@ TEST(Report, PackReportsExactlyTheLinesThatDoNotReadBack)
 }
 
 // The reference takes its lines from one dump of all the records when that
-// dump has a plain shape; record by record it must find the same.
+// dump has a plain shape, and packs the plain lines in one text; record by
+// record it must find the same, with and without lines that hold an extra
+// separator.
 TEST(Report, TheReferenceFindsTheSameFromOneDumpAsRecordByRecord)
 {
     Random random{1225};
@@ -515,13 +517,18 @@ TEST(Report, TheReferenceFindsTheSameFromOneDumpAsRecordByRecord)
         std::string records;
         for (int k = 0; k < 300; ++k)
             records += nearly_exact_record(random, *layout);
-        std::replace(records.begin(), records.end(), '|', '!');  // no column holds a separator
-        const std::string text = run_procedure_reporting(testing::Procedure::dump, *layout, records).output;
-        ASSERT_EQ(testing::lines_of_dumped_text(text, 300).size(), 300u);
-        const std::vector<std::size_t> found = testing::records_that_do_not_come_back(*layout, records, text);
-        EXPECT_FALSE(found.empty());
-        EXPECT_EQ(found, testing::records_that_do_not_come_back_one_by_one(*layout, records));
-        EXPECT_EQ(testing::dumped_lines(*layout, records), testing::dumped_lines_one_by_one(*layout, records));
+        std::replace(records.begin(), records.end(), '|', '!');
+        std::string with_separators = records;
+        for (std::size_t k = 5; k < 300; k += 50)
+            with_separators[k * layout->record_size + field_named(*layout, FieldName::short_text).offset] = '|';
+        for (const std::string* table : {&records, &with_separators}) {
+            const std::string text = run_procedure_reporting(testing::Procedure::dump, *layout, *table).output;
+            EXPECT_EQ(testing::lines_of_dumped_text(text, 300).size(), table == &records ? 300u : 0u);
+            const std::vector<std::size_t> found = testing::records_that_do_not_come_back(*layout, *table, text);
+            EXPECT_GT(found.size(), 6u);
+            EXPECT_EQ(found, testing::records_that_do_not_come_back_one_by_one(*layout, *table));
+            EXPECT_EQ(testing::dumped_lines(*layout, *table), testing::dumped_lines_one_by_one(*layout, *table));
+        }
     }
 }
 
