@@ -46,7 +46,8 @@ inline testing::ProcedureRun run_procedure(
     return run;
 }
 
-inline testing::ProcedureRun run_procedure(Procedure procedure, const RecordLayout& layout, const std::string& data)
+inline testing::ProcedureRun run_procedure(
+    Procedure procedure, const RecordLayout& layout, const std::string& data)
 {
     return run_procedure(procedure, layout, reinterpret_cast<const unsigned char*>(data.data()), data.size());
 }

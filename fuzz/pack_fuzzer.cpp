@@ -35,9 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at < records.size(); at += layout.record_size)
         for (const FieldSpec& field : layout.fields)
             if (field.kind == FieldKind::code_page_text)
-                require(testing::fault_of_language_field(records.substr(at + field.offset, field.width),
-                            field.code_page)
-                        == nullptr,
+                require(testing::fault_of_language_field(
+                            records.substr(at + field.offset, field.width), field.code_page) == nullptr,
                     "a language field is not sound");
     return 0;
 }

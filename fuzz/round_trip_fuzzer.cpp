@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const RecordLayout& layout = layout_chosen_by(data[0]);
-    require(!testing::round_trip_characters(code_page_japanese).empty()
-            && !testing::round_trip_characters(code_page_korean).empty(),
+    require(!testing::round_trip_characters(code_page_japanese).empty() &&
+            !testing::round_trip_characters(code_page_korean).empty(),
         "a code page without round-trip characters");
     InputChoices choices(data + 1, size - 1);
     testing::RecordMaker<InputChoices> maker(choices);

@@ -26,7 +26,8 @@ void require(bool holds)
 // The index of [begin, end) made a byte at a time, with the canary word
 // after it: bit i % 64 of word i / 64 set for each byte i that `matches`.
 template <typename Matches>
-std::vector<std::uint64_t> expected_index(const unsigned char* begin, const unsigned char* end, Matches matches)
+std::vector<std::uint64_t> expected_index(
+    const unsigned char* begin, const unsigned char* end, Matches matches)
 {
     const auto length = static_cast<std::size_t>(end - begin);
     std::vector<std::uint64_t> bits(bitext::scan::index_words(length) + 1, 0);

@@ -15,9 +15,9 @@ namespace {
 using testing::bom;
 using testing::bytes;
 using testing::empty_record;
+using testing::output_of_clean_run;
 using testing::pack110;
 using testing::pack170;
-using testing::output_of_clean_run;
 using testing::run_tool;
 using testing::set_field;
 using testing::Tool;
@@ -197,7 +197,8 @@ TEST(Pack, ArgumentsAreIgnored)
 {
     testing::RunOptions options;
     options.arguments = {"-h", "%n"};
-    EXPECT_BYTES(output_of_clean_run(pack170, "|1|a|b|c|d|\n"), output_of_clean_run(pack170, "|1|a|b|c|d|\n", options));
+    EXPECT_BYTES(output_of_clean_run(pack170, "|1|a|b|c|d|\n"),
+        output_of_clean_run(pack170, "|1|a|b|c|d|\n", options));
 }
 
 TEST(Pack, ReportsWriteAndReadErrorsWithStatus1)

@@ -62,7 +62,8 @@ inline std::vector<std::size_t> records_that_do_not_come_back_one_by_one(
 
 // The line dump writes for each whole record of `records`, after its
 // byte-order mark, from a dump of each record alone.
-inline std::vector<std::string> dumped_lines_one_by_one(const RecordLayout& layout, const std::string& records)
+inline std::vector<std::string> dumped_lines_one_by_one(
+    const RecordLayout& layout, const std::string& records)
 {
     std::vector<std::string> lines;
     for (std::size_t k = 0; (k + 1) * layout.record_size <= records.size(); ++k) {
@@ -97,7 +98,8 @@ inline std::vector<std::string> dumped_lines(const RecordLayout& layout, const s
         run_procedure_reporting(Procedure::dump, layout, together).output, together_records.size());
     for (std::size_t i = 0; i < together_records.size(); ++i)
         lines[together_records[i]] = split.empty()
-            ? run_procedure_reporting(Procedure::dump, layout, together.substr(i * size, size)).output.substr(3)
+            ? run_procedure_reporting(Procedure::dump, layout, together.substr(i * size, size))
+                  .output.substr(3)
             : split[i];
     return lines;
 }
@@ -107,8 +109,8 @@ inline std::vector<std::string> dumped_lines(const RecordLayout& layout, const s
 // line packs in a text of such lines as it packs alone.
 inline bool plain_dumped_line(const std::string& line)
 {
-    return line.size() >= 9 && line.front() == '|' && line.compare(line.size() - 3, 3, "|\r\n") == 0
-        && std::count(line.begin(), line.end(), '|') == 6;
+    return line.size() >= 9 && line.front() == '|' && line.compare(line.size() - 3, 3, "|\r\n") == 0 &&
+        std::count(line.begin(), line.end(), '|') == 6;
 }
 
 // The same records, where `text` is what dump wrote of them all. Each
@@ -131,8 +133,8 @@ inline std::vector<std::size_t> records_that_do_not_come_back(
         if (plain_dumped_line(lines[k])) {
             plain_text += lines[k];
             plain_records.push_back(k);
-        } else if (run_procedure_reporting(Procedure::pack, layout, mark + lines[k]).output
-            != records.substr(k * size, size)) {
+        } else if (run_procedure_reporting(Procedure::pack, layout, mark + lines[k]).output !=
+            records.substr(k * size, size)) {
             found.push_back(k);
         }
     }

@@ -453,7 +453,8 @@ TEST(Report, DumpReportsExactlyTheRecordsThatDoNotComeBack)
         for (int k = 0; k < 1500; ++k)
             records += nearly_exact_record(random, *layout);
         const testing::ProcedureRun run = run_procedure_reporting(testing::Procedure::dump, *layout, records);
-        const std::vector<std::size_t> expected = testing::records_that_do_not_come_back(*layout, records, run.output);
+        const std::vector<std::size_t> expected =
+            testing::records_that_do_not_come_back(*layout, records, run.output);
         EXPECT_EQ(run.reported, expected);
         EXPECT_GT(expected.size(), 100u);   // the records do not all come back
         EXPECT_LT(expected.size(), 1400u);  // nor does none of them
@@ -520,14 +521,18 @@ TEST(Report, TheReferenceFindsTheSameFromOneDumpAsRecordByRecord)
         std::replace(records.begin(), records.end(), '|', '!');
         std::string with_separators = records;
         for (std::size_t k = 5; k < 300; k += 50)
-            with_separators[k * layout->record_size + field_named(*layout, FieldName::short_text).offset] = '|';
+            with_separators[k * layout->record_size + field_named(*layout, FieldName::short_text).offset] =
+                '|';
         for (const std::string* table : {&records, &with_separators}) {
-            const std::string text = run_procedure_reporting(testing::Procedure::dump, *layout, *table).output;
+            const std::string text =
+                run_procedure_reporting(testing::Procedure::dump, *layout, *table).output;
             EXPECT_EQ(testing::lines_of_dumped_text(text, 300).size(), table == &records ? 300u : 0u);
-            const std::vector<std::size_t> found = testing::records_that_do_not_come_back(*layout, *table, text);
+            const std::vector<std::size_t> found =
+                testing::records_that_do_not_come_back(*layout, *table, text);
             EXPECT_GT(found.size(), 6u);
             EXPECT_EQ(found, testing::records_that_do_not_come_back_one_by_one(*layout, *table));
-            EXPECT_EQ(testing::dumped_lines(*layout, *table), testing::dumped_lines_one_by_one(*layout, *table));
+            EXPECT_EQ(
+                testing::dumped_lines(*layout, *table), testing::dumped_lines_one_by_one(*layout, *table));
         }
     }
 }
@@ -536,13 +541,14 @@ TEST(Report, TheReferenceFindsTheSameFromOneDumpAsRecordByRecord)
 // separator and every line ends in CR LF.
 TEST(Report, DumpedTextSplitsIntoLinesOnlyWhenItsShapeIsPlain)
 {
-    const std::string line = "|1|a|b|c|d|\r\n";
-    EXPECT_EQ(testing::lines_of_dumped_text(bom + line + line, 2), (std::vector<std::string>{line, line}));
-    EXPECT_TRUE(testing::lines_of_dumped_text(bom + line + line, 1).empty());
-    EXPECT_TRUE(testing::lines_of_dumped_text(line + line, 2).empty());
-    EXPECT_TRUE(testing::lines_of_dumped_text(bom + "|1|a|b|c|d|\n" + line, 2).empty());
-    EXPECT_TRUE(testing::lines_of_dumped_text(bom + "|1|a|b|c|d|x\r\n" + line, 2).empty());
-    EXPECT_TRUE(testing::lines_of_dumped_text(bom + line + "|1|a|b|c|d\r\n", 2).empty());
+    const std::string plain = "|1|a|b|c|d|\r\n";
+    EXPECT_EQ(
+        testing::lines_of_dumped_text(bom + plain + plain, 2), (std::vector<std::string>{plain, plain}));
+    EXPECT_TRUE(testing::lines_of_dumped_text(bom + plain + plain, 1).empty());
+    EXPECT_TRUE(testing::lines_of_dumped_text(plain + plain, 2).empty());
+    EXPECT_TRUE(testing::lines_of_dumped_text(bom + "|1|a|b|c|d|\n" + plain, 2).empty());
+    EXPECT_TRUE(testing::lines_of_dumped_text(bom + "|1|a|b|c|d|x\r\n" + plain, 2).empty());
+    EXPECT_TRUE(testing::lines_of_dumped_text(bom + plain + "|1|a|b|c|d\r\n", 2).empty());
     EXPECT_TRUE(testing::lines_of_dumped_text(bom + "|1|a|b|c|d|e|\r\n", 1).empty());
 }
 

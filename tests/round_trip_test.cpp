@@ -8,9 +8,9 @@
 
 #include "codepage/codepage.h"
 #include "layouts/record_layout.h"
+#include "test_support.h"
 #include "tests/random_records.h"
 #include "tests/sound_fields.h"
-#include "test_support.h"
 
 namespace bitext {
 namespace {
@@ -30,7 +30,10 @@ public:
         : random_(seed)
     {
     }
-    unsigned pick(unsigned low, unsigned high) { return std::uniform_int_distribution<unsigned>(low, high)(random_); }
+    unsigned pick(unsigned low, unsigned high)
+    {
+        return std::uniform_int_distribution<unsigned>(low, high)(random_);
+    }
 
 private:
     std::mt19937 random_;
