@@ -3,10 +3,10 @@
 // the two calls through UTF-16 give (the same result and the same bytes in
 // the whole buffer), except for a text that decodes to a surrogate unit,
 // which the one pass leaves to those two calls, and write nothing past its
-// capacity. A text of known
-// length decoded as the dump tool decodes it gives what code_page_to_utf8
-// gives, and the same exactness as the checked conversion; so does a UTF-8
-// text of known length encoded the pack tool's quick way, where it is taken.
+// capacity. A text of known length decoded as the dump tool decodes it
+// gives what code_page_to_utf8 gives, and the same exactness as the
+// checked conversion; so does a UTF-8 text of known length encoded the
+// pack tool's quick way, where it is taken.
 //
 // Input: byte 0 picks the code page (bit 0) and the direction (bit 1);
 // bytes 1 and 2 give the capacity, 0 to 1023, low byte first; the rest is

@@ -138,10 +138,13 @@ inline std::vector<std::size_t> records_that_do_not_come_back(
             found.push_back(k);
         }
     }
-    const std::string packed = run_procedure_reporting(Procedure::pack, layout, plain_text).output;
-    for (std::size_t i = 0; i < plain_records.size(); ++i)
-        if (packed.compare(i * size, size, records, plain_records[i] * size, size) != 0)
-            found.push_back(plain_records[i]);
+    if (!plain_records.empty()) {
+        const std::string packed = run_procedure_reporting(Procedure::pack, layout, plain_text).output;
+        for (std::size_t i = 0; i < plain_records.size(); ++i)
+            if (packed.size() < (i + 1) * size ||
+                packed.compare(i * size, size, records, plain_records[i] * size, size) != 0)
+                found.push_back(plain_records[i]);
+    }
     std::sort(found.begin(), found.end());
     return found;
 }
