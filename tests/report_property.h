@@ -73,14 +73,19 @@ inline std::vector<std::string> dumped_lines_one_by_one(
     return lines;
 }
 
-// The same lines, with fewer runs of dump: the records that hold no byte
-// '|' are dumped together, and their text split into lines where it has
-// the plain shape of `lines_of_dumped_text`; the others, and all of them
-// where it has not, are dumped alone.
-inline std::vector<std::string> dumped_lines(const RecordLayout& layout, const std::string& records)
+// The same lines, with fewer runs of dump, where `text` is what dump wrote
+// of all the records: split into lines where it has the plain shape of
+// `lines_of_dumped_text`. Where it has not, the records that hold no byte
+// '|' are dumped together and their text split likewise; the others, and
+// all of them where that text is not plain either, are dumped alone.
+inline std::vector<std::string> dumped_lines(
+    const RecordLayout& layout, const std::string& records, const std::string& text)
 {
     const std::size_t size = layout.record_size;
-    std::vector<std::string> lines(records.size() / size);
+    std::vector<std::string> lines = lines_of_dumped_text(text, records.size() / size);
+    if (!lines.empty())
+        return lines;
+    lines.resize(records.size() / size);
     std::string together;
     std::vector<std::size_t> together_records;
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -113,18 +118,15 @@ inline bool plain_dumped_line(const std::string& line)
         std::count(line.begin(), line.end(), '|') == 6;
 }
 
-// The same records, where `text` is what dump wrote of them all. Each
-// record's line comes from that text where it has the plain shape of
-// `lines_of_dumped_text`, else from `dumped_lines`. The plain lines are
-// packed in one text; every other line alone.
+// The same records, where `text` is what dump wrote of them all, with
+// their lines from `dumped_lines`. The plain lines are packed in one text;
+// every other line alone.
 inline std::vector<std::size_t> records_that_do_not_come_back(
     const RecordLayout& layout, const std::string& records, const std::string& text)
 {
     const std::size_t size = layout.record_size;
     const std::size_t count = records.size() / size;
-    std::vector<std::string> lines = lines_of_dumped_text(text, count);
-    if (lines.empty())
-        lines = dumped_lines(layout, records);
+    const std::vector<std::string> lines = dumped_lines(layout, records, text);
     const std::string mark = "\xEF\xBB\xBF";
     std::string plain_text = mark;
     std::vector<std::size_t> plain_records;
@@ -252,7 +254,8 @@ inline PackExpectation records_that_do_not_read_back(
     PackExpectation expected;
     expected.text_after_last_line = read.text_after_last_line;
     expected.same_count = read.lines.size() * layout.record_size == records.size();
-    const std::vector<std::string> lines = dumped_lines(layout, records);
+    const std::vector<std::string> lines =
+        dumped_lines(layout, records, run_procedure_reporting(Procedure::dump, layout, records).output);
     for (std::size_t k = 0; k < read.lines.size() && k < lines.size(); ++k) {
         const LineRead& line = read.lines[k];
         std::array<std::string, field_count> columns;

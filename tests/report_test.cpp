@@ -531,8 +531,8 @@ TEST(Report, TheReferenceFindsTheSameFromOneDumpAsRecordByRecord)
                 testing::records_that_do_not_come_back(*layout, *table, text);
             EXPECT_GT(found.size(), 6u);
             EXPECT_EQ(found, testing::records_that_do_not_come_back_one_by_one(*layout, *table));
-            EXPECT_EQ(
-                testing::dumped_lines(*layout, *table), testing::dumped_lines_one_by_one(*layout, *table));
+            EXPECT_EQ(testing::dumped_lines(*layout, *table, text),
+                testing::dumped_lines_one_by_one(*layout, *table));
         }
     }
 }
