@@ -20,12 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const RecordLayout& layout = layout_chosen_by(data[0]);
-    const testing::ProcedureRun run =
-        testing::run_procedure_reporting(Procedure::dump, layout, data + 1, size - 1);
-    require(!run.streams_failed, "a read or write of an in-memory file failed");
-    require(testing::safe_for_a_terminal(run.report), "the report is not safe for a terminal");
+    const testing::ProcedureRun run = run_procedure(Procedure::dump, layout, data + 1, size - 1);
     const std::string records(reinterpret_cast<const char*>(data + 1), size - 1);
-    require(run.reported == testing::records_that_do_not_come_back(layout, records),
+    require(run.reported == testing::records_that_do_not_come_back(layout, records, run.output),
         "the records reported are not those that do not come back");
     // Nothing is noted where nothing is lost: a note comes only with the
     // bytes of an incomplete last record, and a report only with a loss.

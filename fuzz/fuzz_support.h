@@ -14,6 +14,7 @@
 #include "pack/pack_records.h"
 #include "streams/byte_streams.h"
 #include "tests/in_process.h"
+#include "tests/report_property.h"
 
 namespace bitext::fuzzing {
 
@@ -31,29 +32,22 @@ inline void require(bool holds, const char* what)
         property_failed(what);
 }
 
-// Whether `byte` is a lead byte of a double-byte code page: a lead byte
-// takes the byte after it, whatever it is, into one character.
-inline bool is_lead_byte(unsigned code_page, unsigned char byte)
-{
-    const char probe[2] = {static_cast<char>(byte), '@'};
-    char16_t units[2];
-    return multi_byte_to_wide_char(code_page, 0, probe, 2, units, 2) == 1;
-}
-
 using testing::Procedure;
 
-// Runs dump_records or pack_records of `layout` on `size` bytes of input
-// and returns everything it wrote. In-memory files never fail, so neither
-// may the streams.
-inline std::string run_procedure(
+// Runs dump_records or pack_records of `layout` on `size` bytes of input.
+// In-memory files never fail, so neither may the streams, and whatever the
+// input, the report must be safe for a terminal.
+inline testing::ProcedureRun run_procedure(
     Procedure procedure, const RecordLayout& layout, const unsigned char* data, std::size_t size)
 {
-    const testing::ProcedureRun run = testing::run_procedure_reporting(procedure, layout, data, size);
+    testing::ProcedureRun run = testing::run_procedure_reporting(procedure, layout, data, size);
     require(!run.streams_failed, "a read or write of an in-memory file failed");
-    return run.output;
+    require(testing::safe_for_a_terminal(run.report), "the report is not safe for a terminal");
+    return run;
 }
 
-inline std::string run_procedure(Procedure procedure, const RecordLayout& layout, const std::string& data)
+inline testing::ProcedureRun run_procedure(
+    Procedure procedure, const RecordLayout& layout, const std::string& data)
 {
     return run_procedure(procedure, layout, reinterpret_cast<const unsigned char*>(data.data()), data.size());
 }

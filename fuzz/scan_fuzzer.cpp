@@ -1,10 +1,9 @@
 // The byte scanners of scan/: every implementation this processor runs
-// gives, for both indexes, what the scalar one gives, on every suffix of
-// the input's range, so that each match position, length and alignment
-// occurs.
+// gives, for both indexes, the bits that the bytes themselves say, on every
+// suffix of the input's range, so that each match position, length and
+// alignment occurs, and leaves the word after each index as it was.
 //
 // Input: bytes 0 and 1 are the two bytes indexed; the rest is the range.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 namespace {
 
 constexpr std::size_t header_size = 2;
+constexpr std::uint64_t canary = 0x5A5A5A5A5A5A5A5Au;
 
 void require(bool holds)
 {
@@ -23,26 +23,39 @@ void require(bool holds)
         std::abort();
 }
 
-// The same results from `kernels` as from the scalar implementation on
-// [begin, end).
-void require_same(const bitext::scan::ScanKernels& kernels, const unsigned char* begin,
+// The index of [begin, end) made a byte at a time, with the canary word
+// after it: bit i % 64 of word i / 64 set for each byte i that `matches`.
+template <typename Matches>
+std::vector<std::uint64_t> expected_index(
+    const unsigned char* begin, const unsigned char* end, Matches matches)
+{
+    const auto length = static_cast<std::size_t>(end - begin);
+    std::vector<std::uint64_t> bits(bitext::scan::index_words(length) + 1, 0);
+    bits.back() = canary;
+    for (std::size_t i = 0; i < length; ++i)
+        if (matches(begin[i]))
+            bits[i / 64] |= std::uint64_t{1} << (i % 64);
+    return bits;
+}
+
+// Both indexes of `kernels` on [begin, end), each written into a buffer that
+// holds canaries, must be those made a byte at a time, and the canary
+// word after each must be left alone.
+void require_right_indexes(const bitext::scan::ScanKernels& kernels, const unsigned char* begin,
     const unsigned char* end, unsigned char first, unsigned char second)
 {
-    const bitext::scan::ScanKernels& scalar = bitext::scan::scalar_kernels;
-    const auto length = static_cast<std::size_t>(end - begin);
-    std::vector<std::uint64_t> expected(bitext::scan::index_words(length) + 1, 0x5A5A5A5A5A5A5A5Au);
-    std::vector<std::uint64_t> found(expected);
-    scalar.index_either(begin, end, first, second, expected.data());
+    const std::vector<std::uint64_t> either =
+        expected_index(begin, end, [&](unsigned char byte) { return byte == first || byte == second; });
+    const std::vector<std::uint64_t> zeros =
+        expected_index(begin, end, [](unsigned char byte) { return byte == 0; });
+    std::vector<std::uint64_t> found(either.size(), canary);
     kernels.index_either(begin, end, first, second, found.data());
-    require(found == expected);  // the word after the index untouched by both
-    std::vector<std::uint64_t> expected_zeros(expected.size(), 0x5A5A5A5A5A5A5A5Au);
-    std::vector<std::uint64_t> expected_marks(expected_zeros);
-    std::vector<std::uint64_t> found_zeros(expected_zeros);
-    std::vector<std::uint64_t> found_marks(expected_zeros);
-    scalar.index_zeros_and_either(begin, end, first, second, expected_zeros.data(), expected_marks.data());
+    require(found == either);
+    std::vector<std::uint64_t> found_zeros(either.size(), canary);
+    std::vector<std::uint64_t> found_marks(either.size(), canary);
     kernels.index_zeros_and_either(begin, end, first, second, found_zeros.data(), found_marks.data());
-    require(found_zeros == expected_zeros && found_marks == expected_marks);
-    require(expected_marks == expected);  // the same marks as index_either's
+    require(found_zeros == zeros);
+    require(found_marks == either);
 }
 
 }  // namespace
@@ -59,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned char* const end = range.data() + range.size();
     for (const bitext::scan::ScanKernels* kernels : bitext::scan::supported_kernels())
         for (std::size_t skip = 0; skip <= range.size() && skip < 80; ++skip)
-            require_same(*kernels, range.data() + skip, end, first, second);
+            require_right_indexes(*kernels, range.data() + skip, end, first, second);
     return 0;
 }

@@ -1,10 +1,12 @@
 // code_page_to_utf8 and utf8_to_code_page, the whole-text conversions the
 // tools make, for 932 and 949 at arbitrary capacities: each must give what
 // the two calls through UTF-16 give (the same result and the same bytes in
-// the whole buffer) and write nothing past its capacity. A text of known
-// length decoded as the dump tool decodes it gives what code_page_to_utf8
-// gives, and the same exactness as the checked conversion; so does a UTF-8
-// text of known length encoded the pack tool's quick way, where it is taken.
+// the whole buffer), except for a text that decodes to a surrogate unit,
+// which the one pass leaves to those two calls, and write nothing past its
+// capacity. A text of known length decoded as the dump tool decodes it
+// gives what code_page_to_utf8 gives, and the same exactness as the
+// checked conversion; so does a UTF-8 text of known length encoded the
+// pack tool's quick way, where it is taken.
 //
 // Input: byte 0 picks the code page (bit 0) and the direction (bit 1);
 // bytes 1 and 2 give the capacity, 0 to 1023, low byte first; the rest is
@@ -32,6 +34,17 @@ void require(bool holds)
         std::abort();
 }
 
+// Whether `text` (ended by its NUL) decodes in `code_page` to a UTF-16
+// surrogate unit.
+bool decodes_to_a_surrogate(unsigned code_page, const char* text)
+{
+    std::vector<char16_t> units(std::char_traits<char>::length(text) + 1);
+    const int count = bitext::portable_multi_byte_to_wide_char(
+        code_page, 0, text, -1, units.data(), static_cast<int>(units.size()));
+    return std::any_of(units.begin(), units.begin() + std::max(count, 0),
+        [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -52,13 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bitext::portable_wide_char_to_multi_byte, target, terminated, two_calls.data(), capacity);
     const int result = to_utf8 ? bitext::code_page_to_utf8(code_page, terminated, one_pass.data(), capacity)
                                : bitext::utf8_to_code_page(code_page, terminated, one_pass.data(), capacity);
-    require(result == expected);
-    require(one_pass == two_calls);
+    // A text that decodes to a surrogate unit is handed by the one pass to
+    // these same two calls, so for it they are no reference and only the
+    // bounds are checked.
+    const bool two_calls_made_it = to_utf8 && decodes_to_a_surrogate(code_page, terminated);
+    if (!two_calls_made_it) {
+        require(result == expected);
+        require(one_pass == two_calls);
+    }
     for (std::size_t k = static_cast<std::size_t>(capacity); k < one_pass.size(); ++k)
         require(one_pass[k] == unwritten);
     require(result == 0 || one_pass[static_cast<std::size_t>(result) - 1] == 0);  // ends in its NUL
     const std::size_t length = std::char_traits<char>::length(terminated);
-    if (to_utf8 && length > 0) {
+    if (to_utf8 && length > 0 && !two_calls_made_it) {
         std::vector<char> whole(3 * length + 1);
         const bitext::CheckedConversion checked = bitext::code_page_to_utf8_checked(
             code_page, terminated, whole.data(), static_cast<int>(whole.size()));

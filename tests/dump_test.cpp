@@ -15,20 +15,11 @@ using testing::bytes;
 using testing::dump110;
 using testing::dump170;
 using testing::empty_record;
+using testing::output_of_clean_run;
 using testing::run_tool;
 using testing::set_field;
 using testing::Tool;
 using testing::worked_example_record;
-
-std::string dump(const Tool& tool, const std::string& input, const testing::RunOptions& options = {})
-{
-    const testing::ToolRun run = run_tool(tool.path, input, options);
-    EXPECT_EQ(run.status, 0);
-    // What these cases write; which of them are reported as not reading
-    // back is for report_test.cpp.
-    EXPECT_EQ(run.error.find("error:"), std::string::npos) << run.error;
-    return run.output;
-}
 
 TEST(Dump, WorkedExampleByteForByte)
 {
@@ -37,8 +28,8 @@ TEST(Dump, WorkedExampleByteForByte)
     const std::string line110 = "|1|" + ja + "|" + ko + "|A01|Z99-abc|\r\n";
     const std::string line170 = "|1|" + ko + "|" + ja + "|A01|Z99-abc|\r\n";
     ASSERT_EQ(line110.size(), 31u);
-    EXPECT_BYTES(bom + line110, dump(dump110, worked_example_record(Layout110)));
-    EXPECT_BYTES(bom + line170, dump(dump170, worked_example_record(Layout170)));
+    EXPECT_BYTES(bom + line110, output_of_clean_run(dump110, worked_example_record(Layout110)));
+    EXPECT_BYTES(bom + line170, output_of_clean_run(dump170, worked_example_record(Layout170)));
 }
 
 struct DumpCase {
@@ -127,7 +118,7 @@ TEST(Dump, EdgeCasesForBothLayouts)
     for (const Tool& tool : {dump110, dump170}) {
         for (const DumpCase& c : dump_cases) {
             SCOPED_TRACE(std::string(tool.path) + ": " + c.what);
-            EXPECT_BYTES(c.expected(*tool.layout), dump(tool, c.input(*tool.layout)));
+            EXPECT_BYTES(c.expected(*tool.layout), output_of_clean_run(tool, c.input(*tool.layout)));
         }
     }
 }
@@ -142,7 +133,7 @@ TEST(Dump, RecordsHoldingLineEndsAndSubstituteStayInStep)
         set_field(record, *tool.layout, FieldName::short_text, bytes({0x0D, 0x0A, 0x1A}));
         const std::string input = record + record + record;
         const std::string line = "|1|||\r\r\n" + bytes({0x1A}) + "||\r\n";
-        EXPECT_BYTES(bom + line + line + line, dump(tool, input));
+        EXPECT_BYTES(bom + line + line + line, output_of_clean_run(tool, input));
     }
 }
 
@@ -154,10 +145,10 @@ TEST(Dump, InputInSmallPiecesGivesTheSameText)
         for (int i = 0; i < 20; ++i)
             input += worked_example_record(*tool.layout);
         input += "tail";
-        const std::string whole = dump(tool, input);
+        const std::string whole = output_of_clean_run(tool, input);
         testing::RunOptions pieces;
         pieces.chunk = 7;
-        EXPECT_BYTES(whole, dump(tool, input, pieces));
+        EXPECT_BYTES(whole, output_of_clean_run(tool, input, pieces));
         EXPECT_EQ(whole.size(), 3u + 20u * 31u);
     }
 }
@@ -166,8 +157,8 @@ TEST(Dump, ArgumentsAreIgnored)
 {
     testing::RunOptions options;
     options.arguments = {"--help", "-x", "%s"};
-    EXPECT_BYTES(dump(dump110, worked_example_record(Layout110)),
-        dump(dump110, worked_example_record(Layout110), options));
+    EXPECT_BYTES(output_of_clean_run(dump110, worked_example_record(Layout110)),
+        output_of_clean_run(dump110, worked_example_record(Layout110), options));
 }
 
 TEST(Dump, ReportsAWriteErrorAndExitsWithStatus1)
@@ -255,7 +246,7 @@ TEST(Dump, BundledSamplesDumpToTheirTexts)
         }
         const std::string sample =
             std::string(BITEXT_EXAMPLES_DIR) + "/sample" + std::to_string(tool.layout->record_size) + ".bin";
-        EXPECT_BYTES(expected, dump(tool, testing::read_file(sample)));
+        EXPECT_BYTES(expected, output_of_clean_run(tool, testing::read_file(sample)));
     }
 }
 

@@ -15,21 +15,12 @@ namespace {
 using testing::bom;
 using testing::bytes;
 using testing::empty_record;
+using testing::output_of_clean_run;
 using testing::pack110;
 using testing::pack170;
 using testing::run_tool;
 using testing::set_field;
 using testing::Tool;
-
-std::string pack(const Tool& tool, const std::string& text, const testing::RunOptions& options = {})
-{
-    const testing::ToolRun run = run_tool(tool.path, text, options);
-    EXPECT_EQ(run.status, 0);
-    // What these cases write; which of them are reported as not reading
-    // back is for report_test.cpp.
-    EXPECT_EQ(run.error.find("error:"), std::string::npos) << run.error;
-    return run.output;
-}
 
 std::string repeat(const std::string& piece, std::size_t count)
 {
@@ -158,9 +149,9 @@ TEST(Pack, WorkedExampleInReverse)
     const std::string ja = bytes({0xE8, 0xA6, 0x8B, 0xE6, 0x9C, 0xAC});
     const std::string ko = bytes({0xEA, 0xB2, 0xAC, 0xEB, 0xB3, 0xB8});
     EXPECT_BYTES(testing::worked_example_record(Layout110),
-        pack(pack110, bom + "|1|" + ja + "|" + ko + "|A01|Z99-abc|\r\n"));
+        output_of_clean_run(pack110, bom + "|1|" + ja + "|" + ko + "|A01|Z99-abc|\r\n"));
     EXPECT_BYTES(testing::worked_example_record(Layout170),
-        pack(pack170, bom + "|1|" + ko + "|" + ja + "|A01|Z99-abc|\r\n"));
+        output_of_clean_run(pack170, bom + "|1|" + ko + "|" + ja + "|A01|Z99-abc|\r\n"));
 }
 
 TEST(Pack, CasesForBothLayouts)
@@ -171,7 +162,7 @@ TEST(Pack, CasesForBothLayouts)
             std::string expected;
             for (const Fields& fields : c.records)
                 expected += record(*texts->tool->layout, fields);
-            EXPECT_BYTES(expected, pack(*texts->tool, c.text));
+            EXPECT_BYTES(expected, output_of_clean_run(*texts->tool, c.text));
         }
     }
 }
@@ -182,7 +173,7 @@ TEST(Pack, LongHalfWidthKatakanaAndExtendedHangulFillTheWideFields)
     // 170-byte record's ja_text; 똠 (8C 63) lies outside KS X 1001.
     const std::string text = "|0|" + repeat("똠", 30) + "|" + repeat("ｶ", 50) + "|s|l|\n";
     EXPECT_BYTES(record(Layout170, {0, repeat(bytes({0x8C, 0x63}), 25), std::string(50, '\xB6'), "s", "l"}),
-        pack(pack170, text));
+        output_of_clean_run(pack170, text));
     // Only the Korean text is cut.
     EXPECT_EQ(run_tool(pack170.path, text).error,
         "pack170: line 1: ko_text: too long for its field: 25 of 30 characters kept, in 50 bytes of code "
@@ -197,16 +188,17 @@ TEST(Pack, CrLfSplitAcrossReadsIsStillOneLf)
         text += "|1|||a\r\nb|\r\n\r\nc|\r\n";
     testing::RunOptions bytewise;
     bytewise.chunk = 1;
-    const std::string whole = pack(pack110, text);
+    const std::string whole = output_of_clean_run(pack110, text);
     EXPECT_EQ(whole, repeat(record(Layout110, {1, "", "", "a\nb", "\n\nc"}), 50));
-    EXPECT_BYTES(whole, pack(pack110, text, bytewise));
+    EXPECT_BYTES(whole, output_of_clean_run(pack110, text, bytewise));
 }
 
 TEST(Pack, ArgumentsAreIgnored)
 {
     testing::RunOptions options;
     options.arguments = {"-h", "%n"};
-    EXPECT_BYTES(pack(pack170, "|1|a|b|c|d|\n"), pack(pack170, "|1|a|b|c|d|\n", options));
+    EXPECT_BYTES(output_of_clean_run(pack170, "|1|a|b|c|d|\n"),
+        output_of_clean_run(pack170, "|1|a|b|c|d|\n", options));
 }
 
 TEST(Pack, ReportsWriteAndReadErrorsWithStatus1)

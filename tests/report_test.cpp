@@ -6,6 +6,7 @@
 // that do not come back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -452,7 +453,8 @@ TEST(Report, DumpReportsExactlyTheRecordsThatDoNotComeBack)
         for (int k = 0; k < 1500; ++k)
             records += nearly_exact_record(random, *layout);
         const testing::ProcedureRun run = run_procedure_reporting(testing::Procedure::dump, *layout, records);
-        const std::vector<std::size_t> expected = testing::records_that_do_not_come_back(*layout, records);
+        const std::vector<std::size_t> expected =
+            testing::records_that_do_not_come_back(*layout, records, run.output);
         EXPECT_EQ(run.reported, expected);
         EXPECT_GT(expected.size(), 100u);   // the records do not all come back
         EXPECT_LT(expected.size(), 1400u);  // nor does none of them
@@ -503,6 +505,83 @@ TEST(Report, PackReportsExactlyTheLinesThatDoNotReadBack)
             ASSERT_EQ(run.text_after_last_record, expected.text_after_last_line) << "round " << round;
         }
     }
+}
+
+// The reference takes its lines from one dump of all the records when that
+// dump has a plain shape, and packs the plain lines in one text; record by
+// record it must find the same, with and without lines that hold an extra
+// separator.
+TEST(Report, TheReferenceFindsTheSameFromOneDumpAsRecordByRecord)
+{
+    Random random{1225};
+    for (const RecordLayout* layout : {&Layout110, &Layout170}) {
+        std::string records;
+        for (int k = 0; k < 300; ++k)
+            records += nearly_exact_record(random, *layout);
+        std::replace(records.begin(), records.end(), '|', '!');
+        std::string with_separators = records;
+        for (std::size_t k = 5; k < 300; k += 50)
+            with_separators[k * layout->record_size + field_named(*layout, FieldName::short_text).offset] =
+                '|';
+        for (const std::string* table : {&records, &with_separators}) {
+            const std::string text =
+                run_procedure_reporting(testing::Procedure::dump, *layout, *table).output;
+            EXPECT_EQ(testing::lines_of_dumped_text(text, 300).size(), table == &records ? 300u : 0u);
+            const std::vector<std::size_t> found =
+                testing::records_that_do_not_come_back(*layout, *table, text);
+            EXPECT_GT(found.size(), 6u);
+            EXPECT_EQ(found, testing::records_that_do_not_come_back_one_by_one(*layout, *table));
+            EXPECT_EQ(testing::dumped_lines(*layout, *table, text),
+                testing::dumped_lines_one_by_one(*layout, *table));
+        }
+    }
+}
+
+// A text that dump wrote only splits into lines where no column holds a
+// separator and every line ends in CR LF.
+TEST(Report, DumpedTextSplitsIntoLinesOnlyWhenItsShapeIsPlain)
+{
+    const std::string plain = "|1|a|b|c|d|\r\n";
+    EXPECT_EQ(
+        testing::lines_of_dumped_text(bom + plain + plain, 2), (std::vector<std::string>{plain, plain}));
+    EXPECT_TRUE(testing::lines_of_dumped_text(bom + plain + plain, 1).empty());
+    EXPECT_TRUE(testing::lines_of_dumped_text(plain + plain, 2).empty());
+    EXPECT_TRUE(testing::lines_of_dumped_text(bom + "|1|a|b|c|d|\n" + plain, 2).empty());
+    EXPECT_TRUE(testing::lines_of_dumped_text(bom + "|1|a|b|c|d|x\r\n" + plain, 2).empty());
+    EXPECT_TRUE(testing::lines_of_dumped_text(bom + plain + "|1|a|b|c|d\r\n", 2).empty());
+    EXPECT_TRUE(testing::lines_of_dumped_text(bom + "|1|a|b|c|d|e|\r\n", 1).empty());
+}
+
+// The tests' own judge of a report: well-formed UTF-8 without control
+// characters other than the LFs that end its lines.
+TEST(Report, TheJudgeOfSafeForATerminalRefusesWhatATerminalWouldObey)
+{
+    const struct {
+        std::string report;
+        bool safe;
+    } cases[] = {
+        {"", true},
+        {"line\n", true},
+        {"見本 \xC2\xA0 \xF4\x8F\xBF\xBF \xEF\xBF\xBD\n", true},
+        {"no line end", false},
+        {"tab\there\n", false},
+        {"\x1B[2J\n", false},
+        {"cr\r\n", false},
+        {"del\x7F\n", false},
+        {"c1 \xC2\x9B\n", false},
+        {"c1 \xC2\x80\n", false},
+        {"overlong \xC0\xAF\n", false},
+        {"overlong \xE0\x80\xAF\n", false},
+        {"overlong \xF0\x80\x80\xAF\n", false},
+        {"surrogate \xED\xA0\x80\n", false},
+        {"past U+10FFFF \xF4\x90\x80\x80\n", false},
+        {"lead byte \xF8\x88\x80\x80\x80\n", false},
+        {"lone trail \x80\n", false},
+        {"cut \xE8\xA6", false},
+        {"cut \xE8\xA6\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(testing::safe_for_a_terminal(c.report), c.safe) << testing::hex_dump(c.report);
 }
 
 }  // namespace

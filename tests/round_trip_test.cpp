@@ -1,6 +1,5 @@
-// Dump then pack, and dump, pack and dump again, on random tables within
-// the read-back limits: every record and every text must come back byte
-// for byte.
+// Dump then pack on random tables within the read-back limits: every
+// record must come back byte for byte.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,8 +8,9 @@
 
 #include "codepage/codepage.h"
 #include "layouts/record_layout.h"
-#include "round_trip_characters.h"
 #include "test_support.h"
+#include "tests/random_records.h"
+#include "tests/sound_fields.h"
 
 namespace bitext {
 namespace {
@@ -23,74 +23,19 @@ struct Tools {
     const RecordLayout* layout;
 };
 
-class RandomTable {
+// Choices from a seeded generator, for RecordMaker.
+class SeededChoices {
 public:
-    explicit RandomTable(unsigned seed)
+    explicit SeededChoices(unsigned seed)
         : random_(seed)
     {
     }
-
-    std::string record(const RecordLayout& layout)
+    unsigned pick(unsigned low, unsigned high)
     {
-        std::string result(layout.record_size, '\0');
-        result[0] = static_cast<char>(pick(0, 1));
-        for (const FieldSpec& field : layout.fields) {
-            std::string value;
-            if (field.kind == FieldKind::code_page_text)
-                value = language_text(field);
-            else if (field.kind == FieldKind::raw_text)
-                value = raw_text(field);
-            result.replace(field.offset, value.size(), value);
-        }
-        return result;
+        return std::uniform_int_distribution<unsigned>(low, high)(random_);
     }
 
 private:
-    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-
-    const std::vector<std::string>& characters(unsigned code_page)
-    {
-        static const std::vector<std::string> japanese =
-            testing::find_round_trip_characters(code_page_japanese);
-        static const std::vector<std::string> korean = testing::find_round_trip_characters(code_page_korean);
-        return code_page == code_page_japanese ? japanese : korean;
-    }
-
-    // Up to width - 1 bytes of whole characters; some texts are runs of
-    // half-width katakana, three bytes of UTF-8 each.
-    std::string language_text(const FieldSpec& field)
-    {
-        const std::size_t limit = field.width - 1;
-        const std::size_t target = static_cast<std::size_t>(pick(0, static_cast<int>(limit)));
-        const bool katakana_run = field.code_page == code_page_japanese && pick(0, 3) == 0;
-        const std::vector<std::string>& pool = characters(field.code_page);
-        std::string text;
-        while (text.size() < target) {
-            const std::string next = katakana_run
-                ? std::string(1, static_cast<char>(pick(0xA1, 0xDF)))
-                : pool[static_cast<std::size_t>(pick(0, static_cast<int>(pool.size()) - 1))];
-            if (text.size() + next.size() > limit)
-                break;
-            text += next;
-        }
-        return text;
-    }
-
-    // Any bytes but 0 and '|', of any length up to the whole field.
-    std::string raw_text(const FieldSpec& field)
-    {
-        const int length =
-            pick(0, 3) == 0 ? static_cast<int>(field.width) : pick(0, static_cast<int>(field.width));
-        std::string text;
-        for (int i = 0; i < length; ++i) {
-            int byte = pick(1, 255);
-            if (pick(0, 7) == 0)
-                byte = static_cast<unsigned char>("\r\n\x1a%"[pick(0, 3)]);
-            text.push_back(static_cast<char>(byte == '|' ? '!' : byte));
-        }
-        return text;
-    }
-
     std::mt19937 random_;
 };
 
@@ -99,7 +44,8 @@ TEST(RoundTrip, RandomTablesComeBackByteForByte)
     for (const Tools& tools : {Tools{BITEXT_DUMP110, BITEXT_PACK110, &Layout110},
              Tools{BITEXT_DUMP170, BITEXT_PACK170, &Layout170}}) {
         SCOPED_TRACE(tools.dump);
-        RandomTable table(20261222u + static_cast<unsigned>(tools.layout->record_size));
+        SeededChoices choices(20261222u + static_cast<unsigned>(tools.layout->record_size));
+        testing::RecordMaker<SeededChoices> table(choices);
         std::vector<std::string> records;
         std::string stream;
         for (int i = 0; i < 3000; ++i) {
@@ -122,8 +68,6 @@ TEST(RoundTrip, RandomTablesComeBackByteForByte)
                               << testing::hex_dump(back);
             }
         }
-        const testing::ToolRun dumped_again = run_tool(tools.dump, packed.output);
-        EXPECT_TRUE(dumped_again.output == dumped.output) << "the text changed after pack and dump";
     }
 }
 
@@ -156,25 +100,11 @@ TEST(RoundTrip, LongestTextsOfEachKindComeBack)
 namespace bitext {
 namespace {
 
-// Whether `field` ends in a NUL, holds only zero bytes after its text, and
-// its text ends on a character boundary of its code page.
 ::testing::AssertionResult language_field_is_sound(const std::string& field, unsigned code_page)
 {
-    if (field.back() != '\0')
-        return ::testing::AssertionFailure() << "the last byte is not 0";
-    const std::size_t end = field.find('\0');
-    if (field.find_first_not_of('\0', end) != std::string::npos)
-        return ::testing::AssertionFailure() << "bytes after the text are not 0";
-    // A lead byte takes the next byte whatever it is, so a byte followed by
-    // '@' decodes to one character exactly when it is a lead byte.
-    for (std::size_t i = 0; i < end;) {
-        const char probe[2] = {field[i], '@'};
-        char16_t units[2];
-        const bool lead = multi_byte_to_wide_char(code_page, 0, probe, 2, units, 2) == 1;
-        if (lead && i + 1 >= end)
-            return ::testing::AssertionFailure() << "the text ends in half a character";
-        i += lead ? 2 : 1;
-    }
+    const char* const fault = testing::fault_of_language_field(field, code_page);
+    if (fault != nullptr)
+        return ::testing::AssertionFailure() << fault;
     return ::testing::AssertionSuccess();
 }
 

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -264,6 +266,14 @@ std::string temporary_folder()
     }
     made.emplace_back(pattern);
     return pattern;
+}
+
+std::string output_of_clean_run(const Tool& tool, const std::string& input, const RunOptions& options)
+{
+    const ToolRun run = run_tool(tool.path, input, options);
+    EXPECT_EQ(run.status, 0) << tool.path;
+    EXPECT_EQ(run.error.find("error:"), std::string::npos) << tool.path << ": " << run.error;
+    return run.output;
 }
 
 }  // namespace bitext::testing

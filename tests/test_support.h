@@ -59,6 +59,11 @@ inline const Tool dump170{BITEXT_DUMP170, &Layout170};
 inline const Tool pack110{BITEXT_PACK110, &Layout110};
 inline const Tool pack170{BITEXT_PACK170, &Layout170};
 
+// Runs `tool` on `input` and returns what it wrote, failing the test unless
+// it exits with status 0 and prints no error. Which records are reported as
+// not reading back is for the report tests.
+std::string output_of_clean_run(const Tool& tool, const std::string& input, const RunOptions& options = {});
+
 // The byte-order mark that opens every interchange text.
 inline const std::string bom = "\xEF\xBB\xBF";
 
