@@ -352,7 +352,7 @@ TEST(DumpReport, NoNoteWhereNothingIsLost)
                 input += pieces[(k * 7 + count) % 4];
             const testing::ProcedureRun run =
                 testing::run_procedure_reporting(testing::Procedure::dump, layout, input);
-            EXPECT_EQ(run.reported, testing::records_that_do_not_come_back(layout, input));
+            EXPECT_EQ(run.reported, testing::records_that_do_not_come_back(layout, input, run.output));
             const bool note = run.report.find("note:") != std::string::npos;
             const bool dropped = input.size() % layout.record_size != 0;
             EXPECT_EQ(run.report.find(": the input ends ") != std::string::npos, dropped) << run.report;
