@@ -43,6 +43,9 @@ inline std::size_t find_plain_end(ByteInput& input)
 // The reader of one line, made at the read position just after the line's
 // opening separator.
 struct LineReader {
+    // The separators are found by find_separators, the column buffer is
+    // written before it is read: neither is cleared first.
+    // cppcheck-suppress uninitMemberVar
     explicit LineReader(ByteInput& line_input)
         : input(line_input)
         , plain_end(find_plain_end(line_input))

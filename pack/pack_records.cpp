@@ -267,8 +267,10 @@ struct LinePacking {
 
 // The columns of a line into the fields of its record, each checked as it
 // is stored; inlined for each layout of the tools, whose fields are then
-// constants.
+// constants. The fields are written through the pointer to the record in
+// LinePacking.
 [[gnu::always_inline]] inline void pack_fields(
+    // NOLINTNEXTLINE(readability-non-const-parameter)
     const RecordLayout& layout, ByteInput& input, unsigned char* record, LineCheck* check)
 {
     LineReader reader(input);
