@@ -111,7 +111,7 @@ template <typename Describe>
 // (short_text) takes one word with the bytes past `count` cleared, in place
 // of a copy of `count` bytes: the fields after it, which that word reaches,
 // are filled after it.
-void copy_raw_column(
+[[gnu::always_inline]] inline void copy_raw_column(
     unsigned char* record, const RecordLayout& layout, const FieldSpec& field, const ColumnView& column)
 {
     const std::size_t count = at_most(column.kept, field.width);
