@@ -16,17 +16,26 @@ bool skip_to_separator(ByteInput& input)
 
 ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, std::size_t keep)
 {
-    std::size_t kept = 0;
-    std::size_t length = 0;
-    std::size_t dropped = 0;
+    ColumnRead column{0, 0, false, 0};
+    std::size_t& kept = column.kept;
+    std::size_t& length = column.length;
+    std::size_t& dropped = column.characters_dropped;
     for (;;) {
         const int byte = next_text_byte(input);
-        if (byte < 0)
-            return {kept, length, true, dropped};
-        if (byte == text::separator)
-            return {kept, length, false, dropped};
-        if (byte == text::line_feed)
+        if (byte < 0 || byte == text::separator) {
+            column.input_ended = byte < 0;
+            column.holds_lone_cr = column.holds_lone_cr || column.last == text::carriage_return;
+            return column;
+        }
+        if (byte == text::line_feed) {
             ++input.line_feeds_read;
+            column.holds_cr_before_lf = column.holds_cr_before_lf || column.last == text::carriage_return;
+        } else if (column.last == text::carriage_return) {
+            column.holds_lone_cr = true;
+        }
+        if (byte == text::carriage_return && input.lone_cr_ends_line)
+            ++input.line_feeds_read;
+        column.last = static_cast<unsigned char>(byte);
         ++length;
         if (kept < keep)
             destination[kept++] = static_cast<unsigned char>(byte);
@@ -123,20 +132,101 @@ struct ColumnStart {
     std::size_t line;
 };
 
-// Starts the message of the line's first difference, "line N: ", and says
-// whether the words of it are to follow.
-bool begin_difference(LineReader& line, const ColumnStart& start)
+// A new message of the line's check, or nullptr when none is to be built.
+CheckMessage* begin_message(LineCheck& check, std::size_t line_number, bool note, ReportCause cause)
+{
+    if (!check.describe || check.messages_used == LineCheck::messages_at_most)
+        return nullptr;
+    CheckMessage& message = check.messages[check.messages_used++];
+    message.text.used = 0;
+    message.line = line_number;
+    message.note = note;
+    message.cause = cause;
+    return &message;
+}
+
+// The message being built: the last one begun.
+ReportLine& current_message(const LineReader& line)
+{
+    return line.check->messages[line.check->messages_used - 1].text;
+}
+
+// Starts the message of a field that differs, "line N: ", and says whether
+// the words of it are to follow. Every such field gets its own message.
+bool begin_difference(LineReader& line, const ColumnStart& start, ReportCause cause = ReportCause::none)
 {
     LineCheck* const check = line.check;
-    if (check == nullptr || !check->exact)
+    if (check == nullptr)
         return false;
     check->exact = false;
-    if (!check->describe)
+    CheckMessage* const message = begin_message(*check, start.line, false, cause);
+    if (message == nullptr)
         return false;
-    add_text(check->message, "line ");
-    add_number(check->message, start.line);
-    add_text(check->message, ": ");
+    add_text(message->text, "line ");
+    add_number(message->text, start.line);
+    add_text(message->text, ": ");
     return true;
+}
+
+// Starts a note on the line a column starts on; the words follow.
+bool begin_line_note(LineReader& line, std::size_t line_number, ReportCause cause = ReportCause::none)
+{
+    return line.check != nullptr && begin_message(*line.check, line_number, true, cause) != nullptr;
+}
+
+// A column that holds a CR, in a text whose lines end in CR alone or in
+// CR CR LF: the column's line break was most likely written by the dump as
+// CR LF, which the editor or program then rewrote with the text's other
+// line ends.
+void note_line_end_rewritten(
+    LineReader& line, const FieldSpec& field, const ColumnStart& start, const ColumnRead& column)
+{
+    if (line.check == nullptr)
+        return;
+    const LineEnds ends = line.check->line_ends;
+    const bool lone = ends == LineEnds::cr && column.holds_lone_cr;
+    const bool before_lf = ends == LineEnds::cr_cr_lf && column.holds_cr_before_lf;
+    if (!(lone || before_lf) || !begin_line_note(line, start.line))
+        return;
+    ReportLine& text = current_message(line);
+    add_text(text,
+        lone ? "the lines of the text end in CR alone, as in an editor's \"mac\" format: "
+             : "the lines of the text end in CR CR LF, as a program that adds a CR to each CR LF "
+               "writes: ");
+    add_field_name(text, field.name);
+    add_text(text,
+        lone ? "holds a CR (0D), most likely a line break that the dump wrote as CR LF; "
+               "CR is stored in its place"
+             : "holds CR LF (0D 0A), most likely a line break that the dump wrote as CR LF; "
+               "CR LF is stored in its place");
+    add_text(text, ". Save the text with CR LF or LF line ends and pack it again");
+}
+
+// The last column of a line that ends in a line end, closed by a separator
+// that opens the next line, not by one before the line end: the line lacks
+// its closing separator. A dump's own line whose last value ends in a
+// line break has its closing separator followed by a line end.
+void note_missing_closing_separator(
+    LineReader& line, const FieldSpec& field, const ColumnStart& start, const ColumnRead& column)
+{
+    if (line.check == nullptr || column.input_ended ||
+        (column.last != text::line_feed && column.last != text::carriage_return))
+        return;
+    ByteInput& input = line.input;
+    if (input.position == input.end && !refill(input))
+        return;
+    const unsigned char after = input.buffer[input.position];
+    if (after == text::line_feed || after == text::carriage_return)
+        return;
+    line.check->ran_into_next_line = true;
+    if (!begin_line_note(line, start.line, ReportCause::line_ends))
+        return;
+    ReportLine& text = current_message(line);
+    add_text(text, "the line lacks its closing '|': ");
+    add_text(text, field_name_text(field.name));
+    add_text(text,
+        " ran on past the line end to the next line's opening '|', and the records after it "
+        "are read out of step; add the '|' at the end of the line and pack it again");
 }
 
 ColumnRead read_column(LineReader& line, unsigned char* destination, std::size_t keep, ColumnStart& start)
@@ -161,9 +251,13 @@ bool note_input_ended(
 {
     if (!column.input_ended)
         return false;
-    const ColumnStart end{current_line(line.input)};
+    // A line end just before the end of the input ends the text's last
+    // line, which the record is on.
+    const bool after_line_end = column.last == text::line_feed ||
+        (column.last == text::carriage_return && line.input.lone_cr_ends_line);
+    const ColumnStart end{current_line(line.input) - (after_line_end ? 1 : 0)};
     if (begin_difference(line, end))
-        describe_input_ended(line.check->message, layout, field);
+        describe_input_ended(current_message(line), layout, field);
     return true;
 }
 
@@ -177,8 +271,8 @@ void check_language_column(LineReader& line, const FieldSpec& field, const Colum
 {
     if (line.check == nullptr || (converted.exact && converted.text_length == length))
         return;
-    if (begin_difference(line, start))
-        describe_language_column(line.check->message, field, bytes, available, length, characters_after);
+    if (begin_difference(line, start, ReportCause::code_page))
+        describe_language_column(current_message(line), field, bytes, available, length, characters_after);
 }
 
 // A language column of `length` bytes converted where it lies in the
@@ -230,7 +324,7 @@ void check_raw_column(LineReader& line, const RecordLayout& layout, const FieldS
         (length == 0 || std::memcmp(given_back.data(), kept, length) == 0))
         return;
     if (begin_difference(line, start))
-        describe_raw_column(line.check->message, field, kept,
+        describe_raw_column(current_message(line), field, kept,
             available < field.width ? available : field.width, length, given_back);
 }
 
@@ -242,7 +336,7 @@ void check_flag_column(LineReader& line, const ColumnStart& start, unsigned char
     if (column.length == 1 && (first == text::flag_clear || first == text::flag_set))
         return;
     if (begin_difference(line, start))
-        describe_flag_column(line.check->message, first, column.length, stored);
+        describe_flag_column(current_message(line), first, column.length, stored);
 }
 
 // The first `count` bytes of a raw column at `column`, in the input
@@ -356,6 +450,7 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
             utf8[column.kept] = 0;
             const CheckedConversion converted =
                 encode_into_field(utf8, column.kept, record + field.offset, field.width, field.code_page);
+            note_line_end_rewritten(line, field, start, column);
             if (note_input_ended(line, column, layout, field))
                 return;
             check_language_column(
@@ -366,6 +461,7 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
             column = read_column(line, raw_run.bytes, sizeof raw_run.bytes, start);
             std::memcpy(
                 record + field.offset, raw_run.bytes, column.kept < field.width ? column.kept : field.width);
+            note_line_end_rewritten(line, field, start, column);
             if (note_input_ended(line, column, layout, field))
                 return;
             raw_run.field = &field;
@@ -377,6 +473,8 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
             if (raw_run.field != nullptr)
                 check_raw_column(line, layout, *raw_run.field, raw_run.start, record, raw_run.bytes,
                     raw_run.kept, raw_run.length);
+            note_line_end_rewritten(line, field, start, column);
+            note_missing_closing_separator(line, field, start, column);
             if (note_input_ended(line, column, layout, field))
                 return;
             check_raw_column(
@@ -388,16 +486,25 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
 namespace {
 
 // What the search for a separator has seen so far: the text it passes
-// over is reported unless it is line ends, and byte-order marks each at
-// the start of a line.
+// over is reported unless it is line ends, and byte-order marks that come
+// before any other text passed over since the last record (at the start,
+// twice at the start, or straight after a closing separator, where one
+// text was joined to the end of another).
 struct SkipState {
-    bool at_line_start = true;  // the input starts a line
     bool line_end_since_record = false;
     bool after_record = false;          // a record has been read
     unsigned byte_order_mark_seen = 0;  // bytes of a byte-order mark matched so far
+    std::size_t line_ends_pending = 0;  // line ends passed over after text, not yet in its excerpt
+    bool after_carriage_return = false; // the last byte passed over was a CR
 };
 
-void note_passed_text(const ByteInput& input, const SkipState& state, PassedText& passed,
+void add_to_excerpt(PassedText& passed, const unsigned char* bytes, std::size_t count)
+{
+    for (std::size_t k = 0; k < count && passed.excerpt_size < sizeof passed.excerpt; ++k)
+        passed.excerpt[passed.excerpt_size++] = bytes[k];
+}
+
+void note_passed_text(const ByteInput& input, SkipState& state, PassedText& passed,
     const unsigned char* bytes, std::size_t count)
 {
     if (!passed.found) {
@@ -405,8 +512,12 @@ void note_passed_text(const ByteInput& input, const SkipState& state, PassedText
         passed.line = current_line(input);
         passed.right_after_record = state.after_record && !state.line_end_since_record;
     }
-    for (std::size_t k = 0; k < count && passed.excerpt_size < sizeof passed.excerpt; ++k)
-        passed.excerpt[passed.excerpt_size++] = bytes[k];
+    // Line ends between pieces of text show in the excerpt, as \r\n.
+    for (; state.line_ends_pending > 0; --state.line_ends_pending) {
+        add_to_excerpt(passed, reinterpret_cast<const unsigned char*>("\r\n"), 2);
+        passed.text_size += 2;
+    }
+    add_to_excerpt(passed, bytes, count);
     passed.text_size += count;
 }
 
@@ -415,8 +526,9 @@ void end_byte_order_mark(const ByteInput& input, SkipState& state, PassedText& p
 {
     if (state.byte_order_mark_seen == 0)
         return;
-    note_passed_text(input, state, passed, text::byte_order_mark.data(), state.byte_order_mark_seen);
+    const unsigned seen = state.byte_order_mark_seen;
     state.byte_order_mark_seen = 0;
+    note_passed_text(input, state, passed, text::byte_order_mark.data(), seen);
 }
 
 void pass_over_byte(ByteInput& input, SkipState& state, PassedText& passed, unsigned char byte)
@@ -430,26 +542,30 @@ void pass_over_byte(ByteInput& input, SkipState& state, PassedText& passed, unsi
         end_byte_order_mark(input, state, passed);
     }
     if (byte == text::line_feed || byte == text::carriage_return) {
-        if (byte == text::line_feed)
+        // The bytes here are as they stand in the input: CR LF is one line
+        // end.
+        const bool second_of_pair = byte == text::line_feed && state.after_carriage_return;
+        state.after_carriage_return = byte == text::carriage_return;
+        if (byte == text::line_feed ? !(second_of_pair && input.lone_cr_ends_line) : input.lone_cr_ends_line)
             ++input.line_feeds_read;
-        state.at_line_start = true;
         state.line_end_since_record = true;
         if (passed.found)
-            ++passed.text_size;
+            state.line_ends_pending += second_of_pair ? 0 : 1;
         return;
     }
-    if (state.at_line_start && byte == text::byte_order_mark[0]) {
-        state.at_line_start = false;
+    state.after_carriage_return = false;
+    if (!passed.found && byte == text::byte_order_mark[0]) {
         state.byte_order_mark_seen = 1;
         return;
     }
-    state.at_line_start = false;
     note_passed_text(input, state, passed, &byte, 1);
 }
 
 // skip_to_separator, noting what it passes over.
 bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& passed)
 {
+    state.line_ends_pending = 0;
+    state.after_carriage_return = false;
     // Mostly the CR LF that ends a line, and the separator that opens the
     // next: line ends only, nothing to note.
     if (!input.console && !passed.found && state.byte_order_mark_seen == 0 &&
@@ -457,7 +573,6 @@ bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& pa
         const unsigned char* const from = input.buffer + input.position;
         if (from[0] == text::carriage_return && from[1] == text::line_feed && from[2] == text::separator) {
             ++input.line_feeds_read;
-            state.at_line_start = true;
             state.line_end_since_record = true;
             input.position += 3;
             return true;
@@ -493,76 +608,158 @@ bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& pa
     }
 }
 
-// Text saved as UTF-16 starts with that encoding's byte-order mark; it
-// would be read byte by byte as something else altogether.
-void notice_utf16(ByteInput& input, const LossReport& report)
+// The judgement of the whole text, made on the first buffer of input
+// before any record is read (see pack/text_shape.h): its note goes first,
+// and the cause it stands for is noted, so that the reports of each line
+// that it causes are left out. A text in UTF-16 or UTF-32 that says so by
+// its byte-order mark is refused: true, and nothing is to be read.
+struct WholeText {
+    ReportCause cause = ReportCause::none;  // what every line's reports come from, once noted
+    LineEnds line_ends = LineEnds::unknown;
+};
+
+bool judge_whole_text(const RecordLayout& layout, ByteInput& input, LossReport& report, WholeText& whole)
 {
-    if (input.position == input.end && !refill(input))
-        return;
-    if (input.end - input.position < 2)
-        return;
-    const unsigned char first = input.buffer[input.position];
-    const unsigned char second = input.buffer[input.position + 1];
-    if (!((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)))
-        return;
+    fill_for_judging(input);
+    const unsigned char* const bytes = input.buffer + input.position;
+    const std::size_t count = input.end - input.position;
+    const TextShape shape = judge_text_shape(layout, bytes, count);
+    whole.line_ends = shape.line_ends;
+    input.lone_cr_ends_line = shape.line_ends == LineEnds::cr;
+    const WholeTextNote note = whole_text_note(shape, bytes, count);
+    if (note.cause == ReportCause::none)
+        return false;
+    if (note.refused) {
+        report.input_refused = true;
+        report_notice(report, note.line);
+        return true;
+    }
+    report_note(report, note.line);
+    note_cause(report, note.cause);
+    // A text in another encoding or out of step on every line gives no
+    // line whose report tells more than the note: all are left out.
+    if (note.cause != ReportCause::code_page)
+        whole.cause = note.cause;
+    return false;
+}
+
+ReportCause cause_of(const CheckMessage& message, const WholeText& whole)
+{
+    return whole.cause != ReportCause::none ? whole.cause : message.cause;
+}
+
+// The messages of a record's line, in order: the first loss line reports
+// the record, the others follow it.
+void report_line_check(LossReport& report, std::size_t record, const LineCheck& check, const WholeText& whole)
+{
+    bool record_reported = false;
+    for (std::size_t k = 0; k < check.messages_used; ++k) {
+        const CheckMessage& message = check.messages[k];
+        const ReportCause cause = cause_of(message, whole);
+        if (message.note) {
+            report_line_note(report, message.line, message.text, cause);
+        } else if (!record_reported) {
+            report_record(report, record, message.text, cause);
+            record_reported = true;
+        } else {
+            report_record_again(report, message.text, cause);
+        }
+    }
+    // Over the cap no line was built: the record is counted, and no line
+    // is written for it.
+    if (!check.exact && !record_reported)
+        report_record(report, record, ReportLine{});
+}
+
+// The record whose line is checked, reported once the search for the next
+// separator has shown whether its line held more separators than its
+// record has columns: that note goes first.
+struct PendingRecord {
+    bool pending = false;
+    std::size_t record = 0;
+    std::size_t line = 0;  // where the record's line started
+    bool in_step = false;  // the record started a line: its line's separators are its own
+};
+
+void note_typed_separator(LossReport& report, const PendingRecord& pending, const WholeText& whole)
+{
     ReportLine line;
-    add_text(line, "the text starts with ");
-    add_hex(line, input.buffer + input.position, 2);
     add_text(line,
-        ", the byte-order mark of UTF-16: it is no UTF-8 text and cannot be packed as it is; "
-        "save it as UTF-8 and pack it again");
-    report_notice(report, line);
+        "the line holds more '|' than its record has columns: a '|' inside a value splits it, the "
+        "format has no escape for it, and the records after it are read out of step; take the '|' out "
+        "of the value");
+    report_line_note(report, pending.line, line, whole.cause);
+}
+
+void report_passed_text_before_record(
+    LossReport& report, const PassedText& passed, bool stray, bool noted_already, const WholeText& whole)
+{
+    ReportLine line;
+    add_text(line, "line ");
+    add_number(line, passed.line);
+    add_text(line, ": ");
+    describe_passed_text(line, passed, stray, PassedWhere::before_record);
+    report_passed_text(report, line, whole.cause, !noted_already);
 }
 
 }  // namespace
 
 void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report)
 {
-    notice_utf16(input, report);
+    WholeText whole;
+    if (judge_whole_text(layout, input, report, whole)) {
+        finish_report(report, 0);
+        return;
+    }
     SkipState state;
     std::size_t records = 0;
     // Made once, and brought back to their first state for every line.
     PassedText passed;
     LineCheck check;
+    check.line_ends = whole.line_ends;
+    PendingRecord pending;
     while (output.error == 0) {
         passed.found = false;
         passed.excerpt_size = 0;
         passed.text_size = 0;
-        if (!skip_to_separator_noting(input, state, passed)) {
+        const bool found_separator = skip_to_separator_noting(input, state, passed);
+        const bool stray = passed.found && passed.right_after_record && !state.line_end_since_record;
+        if (pending.pending) {
+            // Text straight after the record, on its line, up to a
+            // separator: the line held one more.
+            if (stray && found_separator && pending.in_step && !check.ran_into_next_line)
+                note_typed_separator(report, pending, whole);
+            report_line_check(report, pending.record, check, whole);
+            pending.pending = false;
+        }
+        if (!found_separator) {
             if (passed.found) {
                 ReportLine line;
                 add_text(line, "line ");
                 add_number(line, passed.line);
                 add_text(line, ": ");
                 describe_passed_text(line, passed, false, PassedWhere::after_last_record);
-                report_text_after_last_record(report, line);
+                report_text_after_last_record(report, line, whole.cause);
             }
             break;
         }
+        if (passed.found)
+            report_passed_text_before_record(report, passed, stray, check.ran_into_next_line, whole);
         unsigned char* const record = output_room(output, layout.record_size);
         std::memset(record, 0, layout.record_size);
         check.exact = true;
         check.describe = report_has_room(report);
-        check.message.used = 0;
-        if (passed.found) {
-            check.exact = false;
-            if (check.describe) {
-                const bool stray = passed.right_after_record && !state.line_end_since_record;
-                add_text(check.message, "line ");
-                add_number(check.message, passed.line);
-                add_text(check.message, ": ");
-                describe_passed_text(check.message, passed, stray, PassedWhere::before_record);
-            }
-        }
+        check.messages_used = 0;
+        check.ran_into_next_line = false;
+        const std::size_t line_number = current_line(input);
+        const bool in_step = !state.after_record || (state.line_end_since_record && !passed.found);
         pack_line(layout, input, record, &check);
         if (input.error != 0)
             break;  // a failed read leaves no half-read record behind
         commit_bytes(output, layout.record_size);
-        if (!check.exact)
-            report_record(report, records, check.message);
+        pending = {true, records, line_number, in_step};
         ++records;
         state.after_record = true;
-        state.at_line_start = false;
         state.line_end_since_record = false;
     }
     finish_report(report, records);

@@ -6,6 +6,7 @@
 
 #include "codepage/codepage.h"
 #include "layouts/record_layout.h"
+#include "pack/text_shape.h"
 #include "report/loss_report.h"
 #include "streams/byte_streams.h"
 
@@ -20,6 +21,9 @@ struct ColumnRead {
     std::size_t length;                  // bytes of the column, CR LF read as LF
     bool input_ended;                    // the input ended before the column's separator
     std::size_t characters_dropped = 0;  // UTF-8 characters begun among the bytes not kept
+    unsigned char last = 0;              // the column's last byte, 0 when it is empty
+    bool holds_lone_cr = false;          // a CR not before an LF
+    bool holds_cr_before_lf = false;     // a CR, then an LF (CR CR LF in the input)
 };
 
 // Reads one column up to and including its separator, storing its first
@@ -37,12 +41,28 @@ ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, st
 CheckedConversion encode_into_field(const unsigned char* utf8, std::size_t length, unsigned char* field,
     std::size_t width, unsigned code_page);
 
+// One line of the report about a record's line: a loss line, "line N:
+// ...", for a field that does not come back, or a note on line `line`.
+struct CheckMessage {
+    ReportLine text;
+    std::size_t line = 0;
+    bool note = false;
+    ReportCause cause = ReportCause::none;
+};
+
 // What a line's check has found: whether its record holds exactly what the
-// line says, and if not, the first difference, in words.
+// line says, and if not, every field that differs, in words, in record
+// order; and the notes on the line.
 struct LineCheck {
+    static constexpr std::size_t messages_at_most = 2 * field_count;
     bool exact = true;
-    bool describe = true;  // build the message (false once the report is full)
-    ReportLine message;
+    bool describe = true;  // build the messages (false once the report is full)
+    // How the text's lines end, for the notes on line ends rewritten.
+    LineEnds line_ends = LineEnds::unknown;
+    // The line's last column ran on into the next line (noted).
+    bool ran_into_next_line = false;
+    std::size_t messages_used = 0;
+    CheckMessage messages[messages_at_most];
 };
 
 // Reads the columns of one line, after its opening separator, into

@@ -31,6 +31,10 @@ struct ByteInput {
     // The LFs read so far, as text, by the readers that count them (every
     // text reader of the pack tool); one CR LF pair is one.
     std::size_t line_feeds_read = 0;
+    // In a text whose lines end in CR alone, those readers count each CR
+    // that is not before an LF among the line feeds too, as an editor
+    // counts the lines.
+    bool lone_cr_ends_line = false;
     unsigned char buffer[stream_buffer_size];
     std::uint64_t separator_bits[scan::index_words(stream_buffer_size)];
     std::uint64_t line_end_bits[scan::index_words(stream_buffer_size)];
