@@ -10,7 +10,8 @@
 // length byte followed, for a language text, by two bytes per character
 // (an index into the code page's round-trip characters), for a raw text,
 // by its bytes (0 and '|' taken as 1 and '!'). Nothing is reported either
-// way.
+// way. The same bytes, taken as records of any value, are dumped too: when
+// dump reports none of them, pack reports nothing, and no note above all.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -97,6 +98,19 @@ std::string record_from(InputReader& reader, const RecordLayout& layout)
     return record;
 }
 
+// The fuzz input's own bytes taken as records, of any value: when dump
+// reports none of them, its text gets no note from pack, and no other line.
+void require_no_note_on_a_clean_dump(const RecordLayout& layout, const std::uint8_t* data, std::size_t size)
+{
+    const std::string records(reinterpret_cast<const char*>(data), size - size % layout.record_size);
+    const testing::ProcedureRun dumped = testing::run_procedure_reporting(Procedure::dump, layout, records);
+    if (!dumped.report.empty())
+        return;
+    const testing::ProcedureRun packed = testing::run_procedure_reporting(Procedure::pack, layout, dumped.output);
+    require(packed.report.find("note: ") == std::string::npos, "pack noted a dump's own text");
+    require(packed.report.empty(), "pack reported a dump's own text of records dump did not report");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -116,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& back = packed.output;
     require(back == records, "records within the read-back limits did not come back");
     require(run_procedure(Procedure::dump, layout, back) == text, "the text changed after pack and dump");
+    require_no_note_on_a_clean_dump(layout, data + 1, size - 1);
     return 0;
 }

@@ -190,16 +190,15 @@ void note_line_end_rewritten(
         return;
     ReportLine& text = current_message(line);
     add_text(text,
-        lone ? "the lines of the text end in CR alone, as in an editor's \"mac\" format: "
+        lone ? "the lines of the text end in CR alone, as in an editor's \"mac\" format, so the CR (0D) in "
              : "the lines of the text end in CR CR LF, as a program that adds a CR to each CR LF "
-               "writes: ");
-    add_field_name(text, field.name);
+               "writes, so the CR LF (0D 0A) in ");
+    add_text(text, field_name_text(field.name));
     add_text(text,
-        lone ? "holds a CR (0D), most likely a line break that the dump wrote as CR LF; "
-               "CR is stored in its place"
-             : "holds CR LF (0D 0A), most likely a line break that the dump wrote as CR LF; "
-               "CR LF is stored in its place");
-    add_text(text, ". Save the text with CR LF or LF line ends and pack it again");
+        lone ? " is most likely a line break that the dump wrote as CR LF: CR is stored in its place; "
+               "save the text with CR LF or LF line ends and pack it again"
+             : " is most likely a line break that the dump wrote as CR LF: CR LF is stored in its place; "
+               "save the text with CR LF or LF line ends and pack it again");
 }
 
 // The last column of a line that ends in a line end, closed by a separator
@@ -492,10 +491,10 @@ namespace {
 // text was joined to the end of another).
 struct SkipState {
     bool line_end_since_record = false;
-    bool after_record = false;          // a record has been read
-    unsigned byte_order_mark_seen = 0;  // bytes of a byte-order mark matched so far
-    std::size_t line_ends_pending = 0;  // line ends passed over after text, not yet in its excerpt
-    bool after_carriage_return = false; // the last byte passed over was a CR
+    bool after_record = false;           // a record has been read
+    unsigned byte_order_mark_seen = 0;   // bytes of a byte-order mark matched so far
+    std::size_t line_ends_pending = 0;   // line ends passed over after text, not yet in its excerpt
+    bool after_carriage_return = false;  // the last byte passed over was a CR
 };
 
 void add_to_excerpt(PassedText& passed, const unsigned char* bytes, std::size_t count)

@@ -93,12 +93,12 @@ const NoteCase note_cases[] = {
         [](const RecordLayout& l) {
             return line(l, "a", "b", "d", "\r") + line(l, "a", "b", "x\ry", "\r") + "|7|a|b|c|d|\r";
         },
-        "line 2: note: the lines of the text end in CR alone", "long_text: holds a CR (0D)"},
+        "line 2: note: the lines of the text end in CR alone", "the CR (0D) in long_text"},
     {"lines ended by CR CR LF (a csv writer in text mode)",
         [](const RecordLayout& l) {
             return line(l, "a", "b", "d", "\r\r\n") + line(l, "x\r\r\ny", "b", "d", "\r\r\n");
         },
-        "line 2: note: the lines of the text end in CR CR LF", "ja_text: holds CR LF (0D 0A)"},
+        "line 2: note: the lines of the text end in CR CR LF", "the CR LF (0D 0A) in ja_text"},
     {"one line without its closing separator",
         [](const RecordLayout& l) {
             return line(l, "a", "b") + line(l, "a", "b", "d", "\r\n", "") + line(l, "a", "b");

@@ -473,6 +473,31 @@ std::string nearly_well_formed_text(Random& random, const RecordLayout& layout, 
     return text;
 }
 
+// A dump's own text of records that it did not report gets no note, and
+// no other line: tables of records near the limits (line breaks, CR alone
+// and CR LF in their values among them), those that dump reports left out.
+TEST(Report, NoNoteOnADumpsOwnTextOfRecordsItDidNotReport)
+{
+    Random random{20261225};
+    for (const RecordLayout* layout : {&Layout110, &Layout170}) {
+        for (int round = 0; round < 20; ++round) {
+            std::string records;
+            for (int k = 0; k < 60; ++k) {
+                const std::string record = nearly_exact_record(random, *layout);
+                if (run_procedure_reporting(testing::Procedure::dump, *layout, record).report.empty())
+                    records += record;
+            }
+            const testing::ProcedureRun dumped =
+                run_procedure_reporting(testing::Procedure::dump, *layout, records);
+            ASSERT_EQ(dumped.report, "") << "round " << round;
+            const testing::ProcedureRun packed =
+                run_procedure_reporting(testing::Procedure::pack, *layout, dumped.output);
+            EXPECT_EQ(packed.report, "") << "round " << round;
+            EXPECT_EQ(packed.output, records) << "round " << round;
+        }
+    }
+}
+
 TEST(Report, PackReportsExactlyTheLinesThatDoNotReadBack)
 {
     Random random{1222};
