@@ -495,6 +495,7 @@ struct SkipState {
     unsigned byte_order_mark_seen = 0;   // bytes of a byte-order mark matched so far
     std::size_t line_ends_pending = 0;   // line ends passed over after text, not yet in its excerpt
     bool after_carriage_return = false;  // the last byte passed over was a CR
+    bool after_text = false;             // the last byte passed over was text, no line end
 };
 
 void add_to_excerpt(PassedText& passed, const unsigned char* bytes, std::size_t count)
@@ -545,6 +546,7 @@ void pass_over_byte(ByteInput& input, SkipState& state, PassedText& passed, unsi
         // end.
         const bool second_of_pair = byte == text::line_feed && state.after_carriage_return;
         state.after_carriage_return = byte == text::carriage_return;
+        state.after_text = false;
         if (byte == text::line_feed ? !(second_of_pair && input.lone_cr_ends_line) : input.lone_cr_ends_line)
             ++input.line_feeds_read;
         state.line_end_since_record = true;
@@ -553,6 +555,7 @@ void pass_over_byte(ByteInput& input, SkipState& state, PassedText& passed, unsi
         return;
     }
     state.after_carriage_return = false;
+    state.after_text = true;
     if (!passed.found && byte == text::byte_order_mark[0]) {
         state.byte_order_mark_seen = 1;
         return;
@@ -565,6 +568,7 @@ bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& pa
 {
     state.line_ends_pending = 0;
     state.after_carriage_return = false;
+    state.after_text = false;
     // Mostly the CR LF that ends a line, and the separator that opens the
     // next: line ends only, nothing to note.
     if (!input.console && !passed.found && state.byte_order_mark_seen == 0 &&
@@ -724,9 +728,12 @@ void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
         const bool found_separator = skip_to_separator_noting(input, state, passed);
         const bool stray = passed.found && passed.right_after_record && !state.line_end_since_record;
         if (pending.pending) {
-            // Text straight after the record, on its line, up to a
-            // separator: the line held one more.
-            if (stray && found_separator && pending.in_step && !check.ran_into_next_line)
+            // Text straight after the record, and text straight before the
+            // separator that ends the search: the record's line held more
+            // separators than the record took (a line of a dump ends with
+            // its closing separator and a line end).
+            const bool extra_separator = passed.found && passed.right_after_record && state.after_text;
+            if (extra_separator && found_separator && pending.in_step && !check.ran_into_next_line)
                 note_typed_separator(report, pending, whole);
             report_line_check(report, pending.record, check, whole);
             pending.pending = false;
