@@ -135,7 +135,8 @@ struct ColumnStart {
 // A new message of the line's check, or nullptr when none is to be built.
 CheckMessage* begin_message(LineCheck& check, std::size_t line_number, bool note, ReportCause cause)
 {
-    if (!check.describe || check.messages_used == LineCheck::messages_at_most)
+    if ((check.report != nullptr && !report_has_room(*check.report)) ||
+        check.messages_used == LineCheck::messages_at_most)
         return nullptr;
     CheckMessage& message = check.messages[check.messages_used++];
     message.text.used = 0;
@@ -509,6 +510,8 @@ void note_passed_text(const ByteInput& input, SkipState& state, PassedText& pass
 {
     if (!passed.found) {
         passed.found = true;
+        passed.excerpt_size = 0;
+        passed.text_size = 0;
         passed.line = current_line(input);
         passed.right_after_record = state.after_record && !state.line_end_since_record;
     }
@@ -566,9 +569,6 @@ void pass_over_byte(ByteInput& input, SkipState& state, PassedText& passed, unsi
 // skip_to_separator, noting what it passes over.
 bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& passed)
 {
-    state.line_ends_pending = 0;
-    state.after_carriage_return = false;
-    state.after_text = false;
     // Mostly the CR LF that ends a line, and the separator that opens the
     // next: line ends only, nothing to note.
     if (!input.console && !passed.found && state.byte_order_mark_seen == 0 &&
@@ -581,6 +581,9 @@ bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& pa
             return true;
         }
     }
+    state.line_ends_pending = 0;
+    state.after_carriage_return = false;
+    state.after_text = false;
     if (input.console) {
         for (int byte = next_text_byte(input); byte >= 0; byte = next_text_byte(input)) {
             if (byte == text::separator) {
@@ -625,7 +628,8 @@ bool judge_whole_text(const RecordLayout& layout, ByteInput& input, LossReport& 
 {
     fill_for_judging(input);
     const unsigned char* const bytes = input.buffer + input.position;
-    const std::size_t count = input.end - input.position;
+    const std::size_t unread = input.end - input.position;
+    const std::size_t count = unread < judged_bytes_at_most ? unread : judged_bytes_at_most;
     const TextShape shape = judge_text_shape(layout, bytes, count);
     whole.line_ends = shape.line_ends;
     input.lone_cr_ends_line = shape.line_ends == LineEnds::cr;
@@ -674,24 +678,34 @@ void report_line_check(LossReport& report, std::size_t record, const LineCheck& 
         report_record(report, record, ReportLine{});
 }
 
-// The record whose line is checked, reported once the search for the next
-// separator has shown whether its line held more separators than its
-// record has columns: that note goes first.
-struct PendingRecord {
-    bool pending = false;
+// The record read last: where its line started, for the note on its line
+// that the search after it may find, and whether its check has lines to
+// report, which wait for that note: it goes first.
+struct LastRecord {
     std::size_t record = 0;
-    std::size_t line = 0;  // where the record's line started
-    bool in_step = false;  // the record started a line: its line's separators are its own
+    std::size_t line = 0;   // where the record's line started
+    bool in_step = false;   // the record started a line: its line's separators are its own
+    bool reported = false;  // its check has lines to report
 };
 
-void note_typed_separator(LossReport& report, const PendingRecord& pending, const WholeText& whole)
+void note_typed_separator(LossReport& report, const LastRecord& last, const WholeText& whole)
 {
     ReportLine line;
     add_text(line,
         "the line holds more '|' than its record has columns: a '|' inside a value splits it, the "
         "format has no escape for it, and the records after it are read out of step; take the '|' out "
         "of the value");
-    report_line_note(report, pending.line, line, whole.cause);
+    report_line_note(report, last.line, line, whole.cause);
+}
+
+void report_text_after_records(LossReport& report, const PassedText& passed, const WholeText& whole)
+{
+    ReportLine line;
+    add_text(line, "line ");
+    add_number(line, passed.line);
+    add_text(line, ": ");
+    describe_passed_text(line, passed, false, PassedWhere::after_last_record);
+    report_text_after_last_record(report, line, whole.cause);
 }
 
 void report_passed_text_before_record(
@@ -719,51 +733,47 @@ void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
     // Made once, and brought back to their first state for every line.
     PassedText passed;
     LineCheck check;
+    check.report = &report;
     check.line_ends = whole.line_ends;
-    PendingRecord pending;
+    LastRecord last;
     while (output.error == 0) {
         passed.found = false;
-        passed.excerpt_size = 0;
-        passed.text_size = 0;
         const bool found_separator = skip_to_separator_noting(input, state, passed);
-        const bool stray = passed.found && passed.right_after_record && !state.line_end_since_record;
-        if (pending.pending) {
+        if (passed.found && records > 0) {
             // Text straight after the record, and text straight before the
             // separator that ends the search: the record's line held more
             // separators than the record took (a line of a dump ends with
             // its closing separator and a line end).
-            const bool extra_separator = passed.found && passed.right_after_record && state.after_text;
-            if (extra_separator && found_separator && pending.in_step && !check.ran_into_next_line)
-                note_typed_separator(report, pending, whole);
-            report_line_check(report, pending.record, check, whole);
-            pending.pending = false;
+            const bool extra_separator = passed.right_after_record && state.after_text;
+            if (extra_separator && found_separator && last.in_step && !check.ran_into_next_line)
+                note_typed_separator(report, last, whole);
+        }
+        if (last.reported) {
+            report_line_check(report, last.record, check, whole);
+            last.reported = false;
         }
         if (!found_separator) {
-            if (passed.found) {
-                ReportLine line;
-                add_text(line, "line ");
-                add_number(line, passed.line);
-                add_text(line, ": ");
-                describe_passed_text(line, passed, false, PassedWhere::after_last_record);
-                report_text_after_last_record(report, line, whole.cause);
-            }
+            if (passed.found)
+                report_text_after_records(report, passed, whole);
             break;
         }
-        if (passed.found)
+        if (passed.found) {
+            const bool stray = passed.right_after_record && !state.line_end_since_record;
             report_passed_text_before_record(report, passed, stray, check.ran_into_next_line, whole);
+        }
         unsigned char* const record = output_room(output, layout.record_size);
         std::memset(record, 0, layout.record_size);
         check.exact = true;
-        check.describe = report_has_room(report);
         check.messages_used = 0;
         check.ran_into_next_line = false;
-        const std::size_t line_number = current_line(input);
-        const bool in_step = !state.after_record || (state.line_end_since_record && !passed.found);
+        last.line = current_line(input);
+        last.in_step = !state.after_record || (state.line_end_since_record && !passed.found);
         pack_line(layout, input, record, &check);
         if (input.error != 0)
             break;  // a failed read leaves no half-read record behind
         commit_bytes(output, layout.record_size);
-        pending = {true, records, line_number, in_step};
+        last.record = records;
+        last.reported = !check.exact || check.messages_used > 0;
         ++records;
         state.after_record = true;
         state.line_end_since_record = false;

@@ -56,7 +56,9 @@ struct CheckMessage {
 struct LineCheck {
     static constexpr std::size_t messages_at_most = 2 * field_count;
     bool exact = true;
-    bool describe = true;  // build the messages (false once the report is full)
+    // The report the messages go to: none is built once it is full, as
+    // it then writes none (nullptr: all are built).
+    const LossReport* report = nullptr;
     // How the text's lines end, for the notes on line ends rewritten.
     LineEnds line_ends = LineEnds::unknown;
     // The line's last column ran on into the next line (noted).

@@ -1,5 +1,6 @@
 #include "pack/text_shape.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "codepage/codepage.h"
@@ -136,6 +137,32 @@ bool is_utf8(const unsigned char* bytes, std::size_t count)
     return true;
 }
 
+// Whether the bytes are UTF-8, but for a character cut by their end: ASCII
+// eight bytes at a time.
+bool is_utf8_but_its_end(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t i = 0;
+    while (i < count) {
+        if (i + 8 <= count) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = whole_utf8_character(bytes + i, count - i);
+        if (length == 0)
+            return count - i < 4;
+        i += length;
+    }
+    return true;
+}
+
 // Characters that only the language of a code page writes: kana for 932,
 // Hangul for 949. Which of two well-formed readings of a column holds more
 // of them is the likelier one.
@@ -182,6 +209,8 @@ bool reads_as_code_page(
 // a tie the code page of the column's own field.
 unsigned judge_code_page_save(const RecordLayout& layout, const unsigned char* bytes, std::size_t count)
 {
+    if (is_utf8_but_its_end(bytes, count))
+        return 0;  // mostly: nothing to look at column by column
     std::size_t at = 0;
     RecordColumns record{};
     std::size_t not_utf8 = 0;

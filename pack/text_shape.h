@@ -6,7 +6,9 @@
 // Pack reads in one pass and reports what it finds as it finds it, so a
 // whole-text judgement can use only what is read before the first record:
 // the first buffer of input, filled to at least judged_bytes_at_least bytes
-// (or to the end of a shorter input). The judgements are made so that a text
+// (or to the end of a shorter input), of which the first
+// judged_bytes_at_most are judged: some fifty records of a dump, enough for
+// every rule below, at a cost that a run of any length hardly sees. The judgements are made so that a text
 // that a dump tool wrote never meets them: each asks for a shape that a
 // dump's own text does not have within its first records.
 #ifndef BITEXT_PACK_TEXT_SHAPE_H
@@ -21,6 +23,7 @@
 namespace bitext {
 
 inline constexpr std::size_t judged_bytes_at_least = 4096;
+inline constexpr std::size_t judged_bytes_at_most = 4096;
 
 enum class TextEncoding { utf8, utf16le, utf16be, utf32le, utf32be };
 
