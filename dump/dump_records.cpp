@@ -209,17 +209,10 @@ DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& 
 
 bool line_packs_back(const RecordLayout& layout, ByteView record, const DumpedLine& line)
 {
-    // The line alone, as pack would read it from its input.
+    // The line alone, as pack would read it from its input: a fresh input
+    // over its bytes (static, for its large buffer).
     static ByteInput alone;
-    alone.fd = -1;
-    alone.position = 0;
-    alone.end = line.size;
-    alone.at_end = true;
-    alone.console = false;
-    alone.previous = text::line_feed;
-    alone.error = 0;
-    alone.indexed = false;
-    std::memcpy(alone.buffer, line.text, line.size);
+    start_input_over_bytes(alone, {line.text, line.size});
     unsigned char packed[max_record_size] = {};
     if (!skip_to_separator(alone))
         return false;

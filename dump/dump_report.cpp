@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codepage/codepage.h"
+#include "report/character_round_trip.h"
 
 namespace bitext {
 namespace {
@@ -16,47 +17,18 @@ bool is_lead_byte(unsigned code_page, unsigned char byte)
     return multi_byte_to_wide_char(code_page, 0, probe, 2, units, 2) == 1;
 }
 
-struct Bytes {
-    unsigned char data[16];
-    std::size_t size;
-};
-
-// A few bytes in one code page, ended by a NUL, converted whole into the
-// other: what dump makes of a character, and what pack makes of that.
-Bytes to_utf8(unsigned code_page, const unsigned char* bytes, std::size_t count)
-{
-    char text[8] = {};
-    std::memcpy(text, bytes, count < 7 ? count : 7);
-    Bytes out{};
-    const int result = code_page_to_utf8(
-        code_page, text, reinterpret_cast<char*>(out.data), static_cast<int>(sizeof out.data));
-    out.size = result > 0 ? static_cast<std::size_t>(result - 1) : 0;
-    return out;
-}
-
-Bytes from_utf8(unsigned code_page, const Bytes& utf8)
-{
-    char text[sizeof utf8.data + 1] = {};
-    std::memcpy(text, utf8.data, utf8.size);
-    Bytes out{};
-    const int result = utf8_to_code_page(
-        code_page, text, reinterpret_cast<char*>(out.data), static_cast<int>(sizeof out.data));
-    out.size = result > 0 ? static_cast<std::size_t>(result - 1) : 0;
-    return out;
-}
-
 // The code point of the first character of a UTF-8 text.
-char32_t first_code_point(const Bytes& utf8)
+char32_t first_code_point(const CharacterText& utf8)
 {
-    const std::size_t length = utf8.size == 0 ? 0 : whole_utf8_character(utf8.data, utf8.size);
-    return length == 0 ? 0xFFFD : code_point_of(utf8.data, length);
+    const std::size_t length = utf8.size == 0 ? 0 : whole_utf8_character(utf8.bytes, utf8.size);
+    return length == 0 ? 0xFFFD : code_point_of(utf8.bytes, length);
 }
 
-void add_character(ReportLine& line, const Bytes& utf8)
+void add_character(ReportLine& line, const CharacterText& utf8)
 {
     add_code_point(line, first_code_point(utf8));
     add_text(line, " ");
-    add_excerpt(line, utf8.data, utf8.size);
+    add_excerpt(line, utf8.bytes, utf8.size);
 }
 
 // The first character of a language text that does not come back, in
@@ -65,13 +37,16 @@ bool describe_first_inexact_character(ReportLine& line, const FieldSpec& field, 
 {
     const unsigned code_page = field.code_page;
     const unsigned char lone_lead = 0x81;  // a lead byte in both code pages
-    const Bytes no_character = to_utf8(code_page, &lone_lead, 1);
+    const CharacterText no_character = convert_character(code_page, CharacterFrom::code_page, &lone_lead, 1);
     for (std::size_t i = 0; i < text.size();) {
         const bool lead = is_lead_byte(code_page, text[i]);
         const std::size_t length = lead && i + 1 < text.size() ? 2 : 1;
-        const Bytes dumped = to_utf8(code_page, text.data() + i, length);
-        const Bytes packed = from_utf8(code_page, dumped);
-        if (packed.size == length && std::memcmp(packed.data, text.data() + i, length) == 0) {
+        // What dump makes of the character, and what pack makes of that.
+        const CharacterRoundTrip trip =
+            round_trip_character(code_page, CharacterFrom::code_page, text.data() + i, length);
+        const CharacterText& dumped = trip.there;
+        const CharacterText& packed = trip.back;
+        if (packed.size == length && std::memcmp(packed.bytes, text.data() + i, length) == 0) {
             i += length;
             continue;
         }
@@ -81,7 +56,7 @@ bool describe_first_inexact_character(ReportLine& line, const FieldSpec& field, 
         if (lead && length == 1) {
             add_text(line, " at the end of the text is half a character: it is dumped as ");
         } else if (dumped.size == no_character.size &&
-            std::memcmp(dumped.data, no_character.data, dumped.size) == 0) {
+            std::memcmp(dumped.bytes, no_character.bytes, dumped.size) == 0) {
             add_text(line, length == 1 ? " is" : " are");
             add_text(line, " no character of code page ");
             add_number(line, code_page);
@@ -91,7 +66,7 @@ bool describe_first_inexact_character(ReportLine& line, const FieldSpec& field, 
         }
         add_character(line, dumped);
         add_text(line, length == 1 ? ", and packs back as " : ", pack back as ");
-        add_hex(line, packed.data, packed.size);
+        add_hex(line, packed.bytes, packed.size);
         if (!(lead && length == 1) && first_code_point(dumped) != first_code_point(no_character))
             add_text(line, ", the code the vendor table prefers for it");
         return true;

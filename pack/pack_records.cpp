@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "codepage/codepage.h"
+#include "pack/line_reader.h"
 #include "pack/pack_report.h"
+#include "pack/text_shape.h"
 
 namespace bitext {
 
@@ -14,41 +16,118 @@ bool skip_to_separator(ByteInput& input)
     return skip_past(input, text::separator);
 }
 
-ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, std::size_t keep)
-{
-    ColumnRead column{0, 0, false, 0};
-    std::size_t& kept = column.kept;
-    std::size_t& length = column.length;
-    std::size_t& dropped = column.characters_dropped;
-    for (;;) {
-        const int byte = next_text_byte(input);
-        if (byte < 0 || byte == text::separator) {
-            column.input_ended = byte < 0;
-            column.holds_lone_cr = column.holds_lone_cr || column.last == text::carriage_return;
-            return column;
-        }
-        if (byte == text::line_feed) {
-            ++input.line_feeds_read;
-            column.holds_cr_before_lf = column.holds_cr_before_lf || column.last == text::carriage_return;
-        } else if (column.last == text::carriage_return) {
-            column.holds_lone_cr = true;
-        }
-        if (byte == text::carriage_return && input.lone_cr_ends_line)
-            ++input.line_feeds_read;
-        column.last = static_cast<unsigned char>(byte);
-        ++length;
-        if (kept < keep)
-            destination[kept++] = static_cast<unsigned char>(byte);
-        else
-            dropped += (byte & 0xC0) != 0x80 ? 1 : 0;
-    }
-}
-
 namespace {
 
-// What the quick way leaves: the field cleared again and the text converted
-// the general way.
-[[gnu::noinline]] CheckedConversion encode_into_field_generally(
+// How many bytes of a line's column `k` pack uses: the flag's first byte;
+// of a language column, as many as can reach its field; of the first raw
+// column, up to a record's size, since a full field gives back its bytes
+// and the next field's text, to be compared; of the last, its field's.
+constexpr std::size_t column_keep(const RecordLayout& layout, std::size_t k)
+{
+    const FieldSpec& field = layout.fields[k];
+    if (field.kind == FieldKind::flag_byte)
+        return 1;
+    if (field.kind == FieldKind::code_page_text)
+        return text::language_column_keep;
+    return k + 1 < field_count ? max_record_size : field.width;
+}
+
+constexpr std::size_t at_most(std::size_t count, std::size_t bound)
+{
+    return count < bound ? count : bound;
+}
+
+// A new message of the line's check, or nullptr when none is to be built:
+// the report is full, or the line has as many as it can hold.
+CheckMessage* begin_message(LineCheck& check, std::size_t line, bool note, ReportCause cause)
+{
+    if ((check.report != nullptr && !report_has_room(*check.report)) ||
+        check.messages_used == LineCheck::messages_at_most)
+        return nullptr;
+    CheckMessage& message = check.messages[check.messages_used++];
+    message.text.used = 0;
+    message.line = line;
+    message.note = note;
+    message.cause = cause;
+    return &message;
+}
+
+// A field of the line that differs from its record, in words after
+// "line N: ", where N is `line`: the one place a difference is noted.
+// Every field that differs gets its message, in record order; `describe`
+// writes the words, unless the report is full.
+template <typename Describe>
+[[gnu::noinline]] void note_difference(
+    LineCheck* check, std::size_t line, ReportCause cause, Describe describe)
+{
+    if (check == nullptr)
+        return;
+    check->exact = false;
+    CheckMessage* const message = begin_message(*check, line, false, cause);
+    if (message == nullptr)
+        return;
+    add_text(message->text, "line ");
+    add_number(message->text, line);
+    add_text(message->text, ": ");
+    describe(message->text);
+}
+
+// A column read by the text rules that holds a CR, in a text whose lines
+// end in CR alone or in CR CR LF: the column's line break was most likely
+// written by the dump as CR LF, which an editor or a program then rewrote
+// with the text's other line ends.
+[[gnu::noinline]] void note_line_end_rewritten(
+    LineCheck& check, const FieldSpec& field, const ColumnView& column)
+{
+    const bool lone = check.line_ends == LineEnds::cr && column.holds_lone_cr;
+    const bool before_lf = check.line_ends == LineEnds::cr_cr_lf && column.holds_cr_before_lf;
+    if (!(lone || before_lf))
+        return;
+    CheckMessage* const message = begin_message(check, column.line, true, ReportCause::none);
+    if (message == nullptr)
+        return;
+    ReportLine& text = message->text;
+    add_text(text,
+        lone ? "the lines of the text end in CR alone, as in an editor's \"mac\" format, so the CR (0D) in "
+             : "the lines of the text end in CR CR LF, as a program that adds a CR to each CR LF "
+               "writes, so the CR LF (0D 0A) in ");
+    add_text(text, field_name_text(field.name));
+    add_text(text,
+        lone ? " is most likely a line break that the dump wrote as CR LF: CR is stored in its place; "
+               "save the text with CR LF or LF line ends and pack it again"
+             : " is most likely a line break that the dump wrote as CR LF: CR LF is stored in its place; "
+               "save the text with CR LF or LF line ends and pack it again");
+}
+
+// The last column of a line that ends in a line end and is closed by a
+// separator that opens the next line, not by one before the line end: the
+// line lacks its closing separator. A dump's own line whose last value
+// ends in a line break has its closing separator followed by a line end.
+[[gnu::noinline]] void note_missing_closing_separator(
+    LineCheck& check, ByteInput& input, const FieldSpec& field, const ColumnView& column)
+{
+    if (column.input_ended || (column.last != text::line_feed && column.last != text::carriage_return))
+        return;
+    if (input.position == input.end && !refill(input))
+        return;
+    const unsigned char after = input.buffer[input.position];
+    if (after == text::line_feed || after == text::carriage_return)
+        return;
+    check.ran_into_next_line = true;
+    CheckMessage* const message = begin_message(check, column.line, true, ReportCause::line_ends);
+    if (message == nullptr)
+        return;
+    ReportLine& text = message->text;
+    add_text(text, "the line lacks its closing '|': ");
+    add_text(text, field_name_text(field.name));
+    add_text(text,
+        " ran on past the line end to the next line's opening '|', and the records after it "
+        "are read out of step; add the '|' at the end of the line and pack it again");
+}
+
+// What the quick way of encode_column leaves: the field cleared again and
+// the text, ended by a NUL, converted the general way.
+[[gnu::noinline]] CheckedConversion encode_column_the_general_way(
     const unsigned char* utf8, unsigned char* field, std::size_t width, unsigned code_page)
 {
     std::memset(field, 0, width);
@@ -68,419 +147,248 @@ namespace {
     return converted;
 }
 
-// encode_into_field, built into the line reader too.
-[[gnu::always_inline]] inline CheckedConversion encode_into_cleared_field(const unsigned char* utf8,
-    std::size_t length, unsigned char* field, std::size_t width, unsigned code_page)
+// Converts a language column's UTF-8 text, its first language_column_keep
+// bytes at most, into its code-page field of the cleared record: the
+// longest prefix of whole characters, up to the text's first NUL, that
+// fits in width - 1 bytes, followed by zero bytes. The result tells whether
+// the field holds exactly the text: it fits, and converts back into the
+// same UTF-8. The byte after the text is made its NUL for the conversion,
+// then given back.
+[[gnu::always_inline]] inline CheckedConversion encode_column(
+    const ColumnView& column, const FieldSpec& field, unsigned char* record)
 {
-    if (utf8[0] == 0 || width < 2)
-        return {1, utf8[0] == 0, 0};
+    const std::size_t length = at_most(column.kept, text::language_column_keep);
+    unsigned char* const utf8 = column.bytes;
+    unsigned char* const out = record + field.offset;
+    const unsigned char byte_after = utf8[length];
+    utf8[length] = 0;
+    CheckedConversion converted;
     std::size_t written = 0;
     bool exact = false;
-    if (encode_text_of_length(code_page, utf8, length, field, width, written, exact)) {
-        // The quick way may leave a byte stored past its text.
-        field[written] = 0;
-        return {static_cast<int>(written + 1), exact, length};
+    if (utf8[0] == 0 || field.width < 2) {
+        converted = {1, utf8[0] == 0, 0};
+    } else if (encode_text_of_length(field.code_page, utf8, length, out, field.width, written, exact)) {
+        out[written] = 0;  // the quick way may leave a byte stored past its text
+        converted = {static_cast<int>(written + 1), exact, length};
+    } else {
+        converted = encode_column_the_general_way(utf8, out, field.width, field.code_page);
     }
-    return encode_into_field_generally(utf8, field, width, code_page);
+    utf8[length] = byte_after;
+    return converted;
 }
 
-}  // namespace
-
-CheckedConversion encode_into_field(const unsigned char* utf8, std::size_t length, unsigned char* field,
-    std::size_t width, unsigned code_page)
+// The first `count` bytes of a raw column into its field of the cleared
+// record. A field of at most eight bytes with room for a word in the record
+// (short_text) takes one word with the bytes past `count` cleared, in place
+// of a copy of `count` bytes: the fields after it, which that word reaches,
+// are filled after it.
+void copy_raw_column(
+    unsigned char* record, const RecordLayout& layout, const FieldSpec& field, const ColumnView& column)
 {
-    return encode_into_cleared_field(utf8, length, field, width, code_page);
+    const std::size_t count = at_most(column.kept, field.width);
+    constexpr std::size_t word_size = sizeof(std::uint64_t);
+    if (std::endian::native == std::endian::little && field.width < word_size &&
+        field.offset + word_size <= layout.record_size && column.readable >= word_size) {
+        std::uint64_t word;
+        std::memcpy(&word, column.bytes, word_size);
+        word &= (std::uint64_t{1} << (8 * count)) - 1;
+        std::memcpy(record + field.offset, &word, word_size);
+        return;
+    }
+    std::memcpy(record + field.offset, column.bytes, count);
 }
 
-namespace {
-
-// The columns of a line are mostly taken straight from the bytes already
-// read: up to `plain_end`, the first CR or LF among them (or their end), no
-// text rule applies and no line ends, so a column whose separator lies
-// before it is copied at once. Anything else goes through
-// read_until_separator, after which plain_end is found again for the rest
-// of the line.
-struct LineReader {
-    ByteInput& input;
-    std::size_t plain_end;
-    LineCheck* check;
-};
-
-std::size_t find_plain_end(ByteInput& input)
+[[gnu::always_inline]] inline void check_flag_column(
+    LineCheck* check, const ColumnView& column, unsigned char first, unsigned char stored)
 {
-    if (input.console)
-        return 0;  // 0x1A may end the input anywhere
-    return next_line_end(input);
+    if (check == nullptr || (column.length == 1 && (first == text::flag_clear || first == text::flag_set)))
+        return;
+    note_difference(
+        check, column.line, ReportCause::none, [first, length = column.length, stored](ReportLine& message) {
+            describe_flag_column(message, first, length, stored);
+        });
 }
 
-// The length of the column at the read position when its separator lies
-// among the plain bytes; false when the text rules must read it.
-bool plain_column_length(const LineReader& line, std::size_t& length)
+// Whether the field holds exactly the column: the conversion is exact and
+// took all of the column, which thus holds no NUL.
+[[gnu::always_inline]] inline void check_language_column(
+    LineCheck* check, const FieldSpec& field, const ColumnView& column, const CheckedConversion& converted)
 {
-    const ByteInput& input = line.input;
-    if (input.position >= line.plain_end)
-        return false;
-    const std::size_t separator = next_separator(line.input, line.plain_end);
-    if (separator == line.plain_end)
-        return false;
-    length = separator - input.position;
-    return true;
+    if (check == nullptr || (converted.exact && converted.text_length == column.length))
+        return;
+    note_difference(check, column.line, ReportCause::code_page,
+        [&field, bytes = column.bytes, kept = column.kept, length = column.length,
+            dropped = column.characters_dropped](
+            ReportLine& message) { describe_language_column(message, field, bytes, kept, length, dropped); });
 }
 
-// Where a column starts: the line of its first byte.
-struct ColumnStart {
+// A raw column's bytes that its check compares, the first `kept` of
+// `length`: they outlive the column's view.
+struct RawColumn {
     std::size_t line;
+    std::size_t kept;
+    std::size_t length;
+    const unsigned char* bytes;
 };
 
-// A new message of the line's check, or nullptr when none is to be built.
-CheckMessage* begin_message(LineCheck& check, std::size_t line_number, bool note, ReportCause cause)
+// Whether a raw column is what its field gives back: the field's text as
+// dump takes it, which runs on into the next field when the field is full,
+// is the column's bytes.
+[[gnu::always_inline]] inline void check_raw_column(LineCheck* check, const RecordLayout& layout,
+    const FieldSpec& field, const unsigned char* record, const RawColumn& column)
 {
-    if ((check.report != nullptr && !report_has_room(*check.report)) ||
-        check.messages_used == LineCheck::messages_at_most)
-        return nullptr;
-    CheckMessage& message = check.messages[check.messages_used++];
-    message.text.used = 0;
-    message.line = line_number;
-    message.note = note;
-    message.cause = cause;
-    return &message;
-}
-
-// The message being built: the last one begun.
-ReportLine& current_message(const LineReader& line)
-{
-    return line.check->messages[line.check->messages_used - 1].text;
-}
-
-// Starts the message of a field that differs, "line N: ", and says whether
-// the words of it are to follow. Every such field gets its own message.
-bool begin_difference(LineReader& line, const ColumnStart& start, ReportCause cause = ReportCause::none)
-{
-    LineCheck* const check = line.check;
     if (check == nullptr)
-        return false;
-    check->exact = false;
-    CheckMessage* const message = begin_message(*check, start.line, false, cause);
-    if (message == nullptr)
-        return false;
-    add_text(message->text, "line ");
-    add_number(message->text, start.line);
-    add_text(message->text, ": ");
-    return true;
-}
-
-// Starts a note on the line a column starts on; the words follow.
-bool begin_line_note(LineReader& line, std::size_t line_number, ReportCause cause = ReportCause::none)
-{
-    return line.check != nullptr && begin_message(*line.check, line_number, true, cause) != nullptr;
-}
-
-// A column that holds a CR, in a text whose lines end in CR alone or in
-// CR CR LF: the column's line break was most likely written by the dump as
-// CR LF, which the editor or program then rewrote with the text's other
-// line ends.
-void note_line_end_rewritten(
-    LineReader& line, const FieldSpec& field, const ColumnStart& start, const ColumnRead& column)
-{
-    if (line.check == nullptr)
         return;
-    const LineEnds ends = line.check->line_ends;
-    const bool lone = ends == LineEnds::cr && column.holds_lone_cr;
-    const bool before_lf = ends == LineEnds::cr_cr_lf && column.holds_cr_before_lf;
-    if (!(lone || before_lf) || !begin_line_note(line, start.line))
+    // A shorter column is followed in the field by a NUL: it comes back
+    // unless it holds one itself.
+    if (column.length < field.width && std::memchr(column.bytes, 0, column.length) == nullptr)
         return;
-    ReportLine& text = current_message(line);
-    add_text(text,
-        lone ? "the lines of the text end in CR alone, as in an editor's \"mac\" format, so the CR (0D) in "
-             : "the lines of the text end in CR CR LF, as a program that adds a CR to each CR LF "
-               "writes, so the CR LF (0D 0A) in ");
-    add_text(text, field_name_text(field.name));
-    add_text(text,
-        lone ? " is most likely a line break that the dump wrote as CR LF: CR is stored in its place; "
-               "save the text with CR LF or LF line ends and pack it again"
-             : " is most likely a line break that the dump wrote as CR LF: CR LF is stored in its place; "
-               "save the text with CR LF or LF line ends and pack it again");
-}
-
-// The last column of a line that ends in a line end, closed by a separator
-// that opens the next line, not by one before the line end: the line lacks
-// its closing separator. A dump's own line whose last value ends in a
-// line break has its closing separator followed by a line end.
-void note_missing_closing_separator(
-    LineReader& line, const FieldSpec& field, const ColumnStart& start, const ColumnRead& column)
-{
-    if (line.check == nullptr || column.input_ended ||
-        (column.last != text::line_feed && column.last != text::carriage_return))
+    const ByteView given_back = field_text(layout, {record, layout.record_size}, field);
+    if (column.kept == column.length && given_back.size() == column.length &&
+        (column.length == 0 || std::memcmp(given_back.data(), column.bytes, column.length) == 0))
         return;
-    ByteInput& input = line.input;
-    if (input.position == input.end && !refill(input))
-        return;
-    const unsigned char after = input.buffer[input.position];
-    if (after == text::line_feed || after == text::carriage_return)
-        return;
-    line.check->ran_into_next_line = true;
-    if (!begin_line_note(line, start.line, ReportCause::line_ends))
-        return;
-    ReportLine& text = current_message(line);
-    add_text(text, "the line lacks its closing '|': ");
-    add_text(text, field_name_text(field.name));
-    add_text(text,
-        " ran on past the line end to the next line's opening '|', and the records after it "
-        "are read out of step; add the '|' at the end of the line and pack it again");
-}
-
-ColumnRead read_column(LineReader& line, unsigned char* destination, std::size_t keep, ColumnStart& start)
-{
-    ByteInput& input = line.input;
-    start = {current_line(input)};
-    std::size_t length;
-    if (plain_column_length(line, length)) {
-        const std::size_t kept = length < keep ? length : keep;
-        std::memcpy(destination, input.buffer + input.position, kept);
-        input.position += length + 1;
-        return {kept, length, false, 0};
-    }
-    const ColumnRead column = read_until_separator(input, destination, keep);
-    line.plain_end = find_plain_end(input);
-    return column;
+    note_difference(check, column.line, ReportCause::none,
+        [&field, bytes = column.bytes, kept = at_most(column.kept, field.width), length = column.length,
+            given_back](
+            ReportLine& message) { describe_raw_column(message, field, bytes, kept, length, given_back); });
 }
 
 // The end of the input inside a column: the record is cut short.
-bool note_input_ended(
-    LineReader& line, const ColumnRead& column, const RecordLayout& layout, const FieldSpec& field)
+[[gnu::always_inline]] inline bool note_input_ended(LineCheck* check, const ByteInput& input,
+    const ColumnView& column, const RecordLayout& layout, const FieldSpec& field)
 {
     if (!column.input_ended)
         return false;
     // A line end just before the end of the input ends the text's last
     // line, which the record is on.
-    const bool after_line_end = column.last == text::line_feed ||
-        (column.last == text::carriage_return && line.input.lone_cr_ends_line);
-    const ColumnStart end{current_line(line.input) - (after_line_end ? 1 : 0)};
-    if (begin_difference(line, end))
-        describe_input_ended(current_message(line), layout, field);
+    const bool after_line_end =
+        column.last == text::line_feed || (column.last == text::carriage_return && input.lone_cr_ends_line);
+    note_difference(check, current_line(input) - (after_line_end ? 1 : 0), ReportCause::none,
+        [&layout, &field](ReportLine& message) { describe_input_ended(message, layout, field); });
     return true;
 }
 
-// Whether the field holds exactly the column: the conversion is exact and
-// took all of the column, which thus holds no NUL. `bytes` holds the
-// first `available` bytes of the column, and `characters_after` counts
-// those of the rest.
-void check_language_column(LineReader& line, const FieldSpec& field, const ColumnStart& start,
-    const CheckedConversion& converted, const unsigned char* bytes, std::size_t available, std::size_t length,
-    std::size_t characters_after)
+// The first raw column, kept for its check until the field after it is
+// filled; only when the check can fail, that is when it fills its field or
+// holds a NUL.
+struct PendingRawCheck {
+    const FieldSpec* field = nullptr;
+    RawColumn column{};
+    unsigned char bytes[max_record_size];
+};
+
+void keep_for_check(
+    PendingRawCheck& pending, const FieldSpec& field, const ColumnView& column, std::size_t keep)
 {
-    if (line.check == nullptr || (converted.exact && converted.text_length == length))
+    const RawColumn raw{column.line, at_most(column.kept, keep), column.length, column.bytes};
+    if (raw.length < field.width && std::memchr(raw.bytes, 0, raw.length) == nullptr)
         return;
-    if (begin_difference(line, start, ReportCause::code_page))
-        describe_language_column(current_message(line), field, bytes, available, length, characters_after);
+    std::memcpy(pending.bytes, raw.bytes, raw.kept);
+    pending.field = &field;
+    pending.column = {raw.line, raw.kept, raw.length, pending.bytes};
 }
 
-// A language column of `length` bytes converted where it lies in the
-// input buffer: the byte at its end (or past the bytes kept of it) is made
-// the NUL that ends the text for the conversion, then given back.
-[[gnu::always_inline]] inline CheckedConversion encode_column_where_it_lies(
-    unsigned char* column, std::size_t length, const FieldSpec& field, unsigned char* record)
-{
-    unsigned char* const end =
-        column + (length < text::language_column_keep ? length : text::language_column_keep);
-    const unsigned char kept_byte = *end;
-    *end = 0;
-    const CheckedConversion converted = encode_into_cleared_field(
-        column, static_cast<std::size_t>(end - column), record + field.offset, field.width, field.code_page);
-    *end = kept_byte;
-    return converted;
-}
+// What packing a line works on: its record, in the cleared output, and
+// the check of it (nullptr for none).
+struct LinePacking {
+    const RecordLayout& layout;
+    ByteInput& input;
+    unsigned char* record;
+    LineCheck* check;
+};
 
-// A language column whose separator is among the plain bytes is converted
-// where it lies.
-bool encode_column_in_place(LineReader& line, const FieldSpec& field, unsigned char* record)
+// Each of the three below stores a column into its field and checks it;
+// false when the input ended in the column, which ends the line.
+
+[[gnu::always_inline]] inline bool pack_flag_column(
+    LinePacking& line, const FieldSpec& field, const ColumnView& column)
 {
-    ByteInput& input = line.input;
-    std::size_t length;
-    if (!plain_column_length(line, length))
+    const unsigned char first = column.kept > 0 ? column.bytes[0] : text::flag_base;
+    line.record[field.offset] = static_cast<unsigned char>(first - text::flag_base);
+    if (note_input_ended(line.check, line.input, column, line.layout, field))
         return false;
-    unsigned char* const from = input.buffer + input.position;
-    const CheckedConversion converted = encode_column_where_it_lies(from, length, field, record);
-    check_language_column(line, field, {current_line(input)}, converted, from, length, length, 0);
-    input.position += length + 1;
+    check_flag_column(line.check, column, first, line.record[field.offset]);
     return true;
 }
 
-// Whether a raw column is what its field gives back: the field's text as
-// dump takes it, which runs on into the next field when the field is full,
-// is the column's bytes. `kept` holds the first `available` of them.
-void check_raw_column(LineReader& line, const RecordLayout& layout, const FieldSpec& field,
-    const ColumnStart& start, const unsigned char* record, const unsigned char* kept, std::size_t available,
-    std::size_t length)
+[[gnu::always_inline]] inline bool pack_language_column(
+    LinePacking& line, const FieldSpec& field, const ColumnView& column)
 {
-    if (line.check == nullptr)
-        return;
-    // A shorter column is followed in the field by a NUL: it comes back
-    // unless it holds one itself.
-    if (length < field.width && std::memchr(kept, 0, length) == nullptr)
-        return;
-    const ByteView given_back = field_text(layout, {record, layout.record_size}, field);
-    if (available == length && given_back.size() == length &&
-        (length == 0 || std::memcmp(given_back.data(), kept, length) == 0))
-        return;
-    if (begin_difference(line, start))
-        describe_raw_column(current_message(line), field, kept,
-            available < field.width ? available : field.width, length, given_back);
+    const CheckedConversion converted = encode_column(column, field, line.record);
+    if (!column.in_plain_bytes && line.check != nullptr)
+        note_line_end_rewritten(*line.check, field, column);
+    if (note_input_ended(line.check, line.input, column, line.layout, field))
+        return false;
+    check_language_column(line.check, field, column, converted);
+    return true;
 }
 
-void check_flag_column(LineReader& line, const ColumnStart& start, unsigned char first,
-    const ColumnRead& column, unsigned char stored)
+// The first raw column is checked once the last one fills the field after
+// it: `pending` keeps it till then.
+[[gnu::always_inline]] inline bool pack_raw_column(LinePacking& line, const FieldSpec& field,
+    const ColumnView& column, std::size_t keep, bool last, PendingRawCheck& pending)
 {
-    if (line.check == nullptr)
-        return;
-    if (column.length == 1 && (first == text::flag_clear || first == text::flag_set))
-        return;
-    if (begin_difference(line, start))
-        describe_flag_column(current_message(line), first, column.length, stored);
-}
-
-// The first `count` bytes of a raw column at `column`, in the input
-// buffer, into its field of the cleared record. A field of at most eight
-// bytes with room for a word in the record (short_text) takes one word
-// with the bytes past `count` cleared, in place of a copy of `count` bytes:
-// the fields after it, which that word reaches, are filled after it.
-void copy_raw_column(unsigned char* record, const RecordLayout& layout, const FieldSpec& field,
-    const ByteInput& input, const unsigned char* column, std::size_t count)
-{
-    constexpr std::size_t word_size = sizeof(std::uint64_t);
-    if (std::endian::native == std::endian::little && field.width < word_size &&
-        field.offset + word_size <= layout.record_size &&
-        column + word_size <= input.buffer + stream_buffer_size) {
-        std::uint64_t word;
-        std::memcpy(&word, column, word_size);
-        word &= (std::uint64_t{1} << (8 * count)) - 1;
-        std::memcpy(record + field.offset, &word, word_size);
-        return;
+    copy_raw_column(line.record, line.layout, field, column);
+    if (!column.in_plain_bytes && line.check != nullptr)
+        note_line_end_rewritten(*line.check, field, column);
+    if (!last) {
+        if (note_input_ended(line.check, line.input, column, line.layout, field))
+            return false;
+        if (line.check != nullptr)
+            keep_for_check(pending, field, column, keep);
+        return true;
     }
-    std::memcpy(record + field.offset, column, count);
+    if (pending.field != nullptr)
+        check_raw_column(line.check, line.layout, *pending.field, line.record, pending.column);
+    if (!column.in_plain_bytes && line.check != nullptr)
+        note_missing_closing_separator(*line.check, line.input, field, column);
+    if (note_input_ended(line.check, line.input, column, line.layout, field))
+        return false;
+    check_raw_column(line.check, line.layout, field, line.record,
+        {column.line, at_most(column.kept, keep), column.length, column.bytes});
+    return true;
 }
 
-// The common line: all its columns, each closed by its separator, lie
-// among the plain bytes of the buffer. Their separators come from the index
-// at once, and each column is taken where it lies: the same fields and the
-// same checks as column by column below, in the same order. False, having
-// read nothing, for any other line.
-bool pack_plain_line(const RecordLayout& layout, LineReader& line, unsigned char* record)
+// The columns of a line into the fields of its record, each checked as it
+// is stored; inlined for each layout of the tools, whose fields are then
+// constants.
+[[gnu::always_inline]] inline void pack_fields(
+    const RecordLayout& layout, ByteInput& input, unsigned char* record, LineCheck* check)
 {
-    ByteInput& input = line.input;
-    std::size_t separators[field_count];
-    if (!find_separators(input, line.plain_end, separators, field_count))
-        return false;
-    const ColumnStart start{current_line(input)};
-    unsigned char* const buffer = input.buffer;
-    const std::size_t flag_length = separators[0] - input.position;
-    const unsigned char flag_character = flag_length > 0 ? buffer[input.position] : text::flag_base;
-    record[0] = static_cast<unsigned char>(flag_character - text::flag_base);
-    check_flag_column(
-        line, start, flag_character, {flag_length < 1 ? flag_length : 1, flag_length, false, 0}, record[0]);
-    std::size_t from = separators[0] + 1;
-    const unsigned char* raw_bytes[field_count] = {};
-    std::size_t raw_lengths[field_count] = {};
-    for (std::size_t k = 1; k < field_count; ++k) {
+    LineReader reader(input);
+    LinePacking line{layout, input, record, check};
+    PendingRawCheck pending;
+#pragma GCC unroll 5
+    for (std::size_t k = 0; k < field_count; ++k) {
         const FieldSpec& field = layout.fields[k];
-        unsigned char* const column = buffer + from;
-        const std::size_t length = separators[k] - from;
-        from = separators[k] + 1;
-        if (field.kind == FieldKind::code_page_text) {
-            const CheckedConversion converted = encode_column_where_it_lies(column, length, field, record);
-            check_language_column(line, field, start, converted, column, length, length, 0);
-        } else {
-            copy_raw_column(
-                record, layout, field, input, column, length < field.width ? length : field.width);
-            raw_bytes[k] = column;
-            raw_lengths[k] = length;
+        const std::size_t keep = column_keep(layout, k);
+        const ColumnView column = read_column(reader, keep);
+        bool goes_on = true;
+        switch (field.kind) {
+        case FieldKind::flag_byte:
+            goes_on = pack_flag_column(line, field, column);
+            break;
+        case FieldKind::code_page_text:
+            goes_on = pack_language_column(line, field, column);
+            break;
+        case FieldKind::raw_text:
+            goes_on = pack_raw_column(line, field, column, keep, k + 1 == field_count, pending);
+            break;
         }
+        if (!goes_on)
+            return;
     }
-    // A raw field is checked once the field after it is filled. A column
-    // shorter than its field comes back unless it holds a NUL: mostly, the
-    // line holds none.
-    const bool line_holds_nul =
-        std::memchr(buffer + input.position, 0, separators[field_count - 1] - input.position) != nullptr;
-    for (std::size_t k = 1; k < field_count; ++k) {
-        if (raw_bytes[k] == nullptr || (!line_holds_nul && raw_lengths[k] < layout.fields[k].width))
-            continue;
-        // As many bytes of it as the column by column reading keeps: the
-        // first raw column's up to a record's size, the last one's up to
-        // its field's width.
-        const std::size_t keep = k + 1 < field_count ? max_record_size : layout.fields[k].width;
-        check_raw_column(line, layout, layout.fields[k], start, record, raw_bytes[k],
-            raw_lengths[k] < keep ? raw_lengths[k] : keep, raw_lengths[k]);
-    }
-    input.position = from;
-    return true;
 }
 
 }  // namespace
 
 void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* record, LineCheck* check)
 {
-    LineReader line{input, find_plain_end(input), check};
-    if (pack_plain_line(layout, line, record))
-        return;
-    // The first raw column, checked once the field after it is filled.
-    struct {
-        unsigned char bytes[max_record_size];
-        const FieldSpec* field = nullptr;
-        ColumnStart start{};
-        std::size_t kept = 0;
-        std::size_t length = 0;
-    } raw_run;
-    ColumnStart start{};
-    unsigned char flag_character = text::flag_base;
-    const ColumnRead flag = read_column(line, &flag_character, 1, start);
-    record[0] = static_cast<unsigned char>(flag_character - text::flag_base);
-    if (note_input_ended(line, flag, layout, layout.fields[0]))
-        return;
-    check_flag_column(line, start, flag_character, flag, record[0]);
-    for (const FieldSpec& field : layout.fields) {
-        if (field.kind == FieldKind::flag_byte)
-            continue;  // read above
-        ColumnRead column;
-        if (field.kind == FieldKind::code_page_text) {
-            if (encode_column_in_place(line, field, record))
-                continue;
-            // The text ends at the column's end or at a NUL inside it.
-            unsigned char utf8[text::language_column_keep + 1];
-            column = read_column(line, utf8, text::language_column_keep, start);
-            utf8[column.kept] = 0;
-            const CheckedConversion converted =
-                encode_into_field(utf8, column.kept, record + field.offset, field.width, field.code_page);
-            note_line_end_rewritten(line, field, start, column);
-            if (note_input_ended(line, column, layout, field))
-                return;
-            check_language_column(
-                line, field, start, converted, utf8, column.kept, column.length, column.characters_dropped);
-        } else if (&field != &layout.fields[field_count - 1]) {
-            // A full field gives back its bytes and the next field's text:
-            // what the column holds past the width is kept to be compared.
-            column = read_column(line, raw_run.bytes, sizeof raw_run.bytes, start);
-            std::memcpy(
-                record + field.offset, raw_run.bytes, column.kept < field.width ? column.kept : field.width);
-            note_line_end_rewritten(line, field, start, column);
-            if (note_input_ended(line, column, layout, field))
-                return;
-            raw_run.field = &field;
-            raw_run.start = start;
-            raw_run.kept = column.kept;
-            raw_run.length = column.length;
-        } else {
-            column = read_column(line, record + field.offset, field.width, start);
-            if (raw_run.field != nullptr)
-                check_raw_column(line, layout, *raw_run.field, raw_run.start, record, raw_run.bytes,
-                    raw_run.kept, raw_run.length);
-            note_line_end_rewritten(line, field, start, column);
-            note_missing_closing_separator(line, field, start, column);
-            if (note_input_ended(line, column, layout, field))
-                return;
-            check_raw_column(
-                line, layout, field, start, record, record + field.offset, column.kept, column.length);
-        }
-    }
+    if (&layout == &Layout110)
+        return pack_fields(Layout110, input, record, check);
+    if (&layout == &Layout170)
+        return pack_fields(Layout170, input, record, check);
+    pack_fields(layout, input, record, check);
 }
 
 namespace {

@@ -16,31 +16,6 @@ namespace bitext {
 // the input ends first.
 bool skip_to_separator(ByteInput& input);
 
-struct ColumnRead {
-    std::size_t kept;                    // bytes stored in the destination
-    std::size_t length;                  // bytes of the column, CR LF read as LF
-    bool input_ended;                    // the input ended before the column's separator
-    std::size_t characters_dropped = 0;  // UTF-8 characters begun among the bytes not kept
-    unsigned char last = 0;              // the column's last byte, 0 when it is empty
-    bool holds_lone_cr = false;          // a CR not before an LF
-    bool holds_cr_before_lf = false;     // a CR, then an LF (CR CR LF in the input)
-};
-
-// Reads one column up to and including its separator, storing its first
-// `keep` bytes in `destination` and passing over the rest. A column cut by
-// the end of the input ends there.
-ColumnRead read_until_separator(ByteInput& input, unsigned char* destination, std::size_t keep);
-
-// Converts a column's UTF-8 text, the `length` bytes at `utf8` followed by a
-// NUL, into a code-page field of `width` bytes, which the caller has
-// cleared to zero bytes: the longest prefix of whole
-// characters, up to the text's first NUL, that fits in width - 1 bytes,
-// followed by zero bytes. The last byte is always 0. The result tells
-// whether the field holds exactly the text: it fits, and converts back
-// into the same UTF-8.
-CheckedConversion encode_into_field(const unsigned char* utf8, std::size_t length, unsigned char* field,
-    std::size_t width, unsigned code_page);
-
 // One line of the report about a record's line: a loss line, "line N:
 // ...", for a field that does not come back, or a note on line `line`.
 struct CheckMessage {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codepage/codepage.h"
+#include "report/character_round_trip.h"
 
 namespace bitext {
 namespace {
@@ -31,35 +32,26 @@ std::size_t characters_in(const unsigned char* bytes, std::size_t count)
     return characters;
 }
 
-// One character alone, in and out of the field's code page.
-struct CharacterCodes {
-    unsigned char code[16];
-    std::size_t code_size;
-    unsigned char back[64];  // the code decoded again, in UTF-8
-    std::size_t back_size;
-};
-
-CharacterCodes codes_of(const unsigned char* character, std::size_t length, unsigned code_page)
-{
-    char text[8] = {};
-    std::memcpy(text, character, length < 7 ? length : 7);
-    CharacterCodes codes{};
-    const int coded = utf8_to_code_page(
-        code_page, text, reinterpret_cast<char*>(codes.code), static_cast<int>(sizeof codes.code));
-    codes.code_size = coded > 0 ? static_cast<std::size_t>(coded - 1) : 0;
-    const int back = code_page_to_utf8(code_page, reinterpret_cast<const char*>(codes.code),
-        reinterpret_cast<char*>(codes.back), static_cast<int>(sizeof codes.back));
-    codes.back_size = back > 0 ? static_cast<std::size_t>(back - 1) : 0;
-    return codes;
-}
-
-void add_written(ReportLine& line, const CharacterCodes& codes)
+void add_written(ReportLine& line, const CharacterRoundTrip& codes)
 {
     add_text(line, "written as ");
-    add_excerpt(line, codes.back, codes.back_size);
+    add_excerpt(line, codes.back.bytes, codes.back.size);
     add_text(line, " (");
-    add_hex(line, codes.code, codes.code_size);
+    add_hex(line, codes.there.bytes, codes.there.size);
     add_text(line, ")");
+}
+
+// Whether a conversion gave '?' and nothing else: the code page's mark
+// for a character it has no code for.
+bool only_question_marks(const CharacterText& text)
+{
+    if (text.size == 0)
+        return false;
+    for (std::size_t k = 0; k < text.size; ++k) {
+        if (text.bytes[k] != '?')
+            return false;
+    }
+    return true;
 }
 
 // Characters that have a near twin of the same look: where a code page
@@ -106,8 +98,8 @@ bool has_exact_code(char32_t code_point, unsigned code_page)
 {
     unsigned char bytes[4];
     const std::size_t length = utf8_of(code_point, bytes);
-    const CharacterCodes codes = codes_of(bytes, length, code_page);
-    return codes.back_size == length && std::memcmp(codes.back, bytes, length) == 0;
+    const CharacterRoundTrip codes = round_trip_character(code_page, CharacterFrom::utf8, bytes, length);
+    return codes.back.size == length && std::memcmp(codes.back.bytes, bytes, length) == 0;
 }
 
 // Combining kana sound marks and conjoining Hangul jamo: the pieces of
@@ -189,10 +181,13 @@ void describe_language_column(ReportLine& line, const FieldSpec& field, const un
         const std::size_t size = whole_utf8_character(bytes + i, available - i);
         const bool ill_formed = size == 0;
         const std::size_t taken = ill_formed ? ill_formed_span(bytes + i, available - i) : size;
-        const CharacterCodes codes = ill_formed
-            ? codes_of(reinterpret_cast<const unsigned char*>("\xEF\xBF\xBD"), 3, field.code_page)
-            : codes_of(bytes + i, size, field.code_page);
-        if (written + codes.code_size > room) {
+        // The character's code in the field's code page, and that code
+        // decoded again; U+FFFD stands for an ill-formed sequence.
+        const CharacterRoundTrip codes = ill_formed
+            ? round_trip_character(field.code_page, CharacterFrom::utf8,
+                  reinterpret_cast<const unsigned char*>("\xEF\xBF\xBD"), 3)
+            : round_trip_character(field.code_page, CharacterFrom::utf8, bytes + i, size);
+        if (written + codes.there.size > room) {
             add_too_long(line, field, characters,
                 characters + characters_in(bytes + i, available - i) + characters_after);
             return;
@@ -206,14 +201,12 @@ void describe_language_column(ReportLine& line, const FieldSpec& field, const un
             add_written(line, codes);
             return;
         }
-        if (codes.back_size != size || std::memcmp(codes.back, bytes + i, size) != 0) {
+        if (codes.back.size != size || std::memcmp(codes.back.bytes, bytes + i, size) != 0) {
             add_code_point(line, code_point_of(bytes + i, size));
             add_text(line, " ");
             add_excerpt(line, bytes + i, size);
-            const bool no_code = codes.code_size > 0 && codes.code_size == codes.back_size &&
-                std::memcmp(codes.code, codes.back, codes.code_size) == 0 &&
-                std::memchr(codes.code, '?', codes.code_size) == codes.code &&
-                codes.code_size == std::strspn(reinterpret_cast<const char*>(codes.code), "?");
+            const bool no_code = codes.there.size == codes.back.size && only_question_marks(codes.there) &&
+                std::memcmp(codes.there.bytes, codes.back.bytes, codes.there.size) == 0;
             add_text(line, no_code ? " has no code in " : " has no exact code in ");
             add_code_page(line, field.code_page);
             add_text(line, "; ");
@@ -225,7 +218,7 @@ void describe_language_column(ReportLine& line, const FieldSpec& field, const un
                 add_hint(line, code_point, field.code_page);
             return;
         }
-        written += codes.code_size;
+        written += codes.there.size;
         ++characters;
         i += taken;
     }

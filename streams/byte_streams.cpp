@@ -85,6 +85,35 @@ void write_whole(int fd, const void* bytes, std::size_t count)
     }
 }
 
+namespace {
+
+// refill's read from memory: as many of the bytes left as the buffer takes.
+bool take_from_memory(ByteInput& input)
+{
+    const std::size_t room = sizeof input.buffer - input.end;
+    const std::size_t taken = input.memory_left < room ? input.memory_left : room;
+    if (taken == 0) {
+        input.at_end = true;
+        return false;
+    }
+    std::memcpy(input.buffer + input.end, input.memory, taken);
+    input.memory += taken;
+    input.memory_left -= taken;
+    input.end += taken;
+    return true;
+}
+
+}  // namespace
+
+void start_input_over_bytes(ByteInput& input, ByteView bytes)
+{
+    static_cast<ByteInputState&>(input) = ByteInputState{};
+    input.fd = -1;
+    input.from_memory = true;
+    input.memory = bytes.data();
+    input.memory_left = bytes.size();
+}
+
 bool refill(ByteInput& input)
 {
     if (input.at_end)
@@ -97,6 +126,8 @@ bool refill(ByteInput& input)
     input.position = 0;
     input.end = unread;
     input.indexed = false;
+    if (input.from_memory)
+        return take_from_memory(input);
     for (;;) {
         const long got = system_read(input.fd, input.buffer + input.end, sizeof input.buffer - input.end);
         if (got > 0) {
@@ -140,8 +171,6 @@ const unsigned char* next_record(ByteInput& input, std::size_t size)
     return record;
 }
 
-namespace {
-
 // Both indexes of the buffer, in one vector pass each.
 void index_buffer(ByteInput& input)
 {
@@ -150,6 +179,8 @@ void index_buffer(ByteInput& input)
     scan::index_either(input.buffer, end, text::carriage_return, text::line_feed, input.line_end_bits);
     input.indexed = true;
 }
+
+namespace {
 
 // The first set bit at or after `from`, or `limit` if there is none before
 // it; the index's bits past its end are clear.
@@ -178,16 +209,11 @@ std::size_t next_line_end(ByteInput& input)
     return next_set_bit(input.line_end_bits, input.position, input.end);
 }
 
-std::size_t find_next_separator(ByteInput& input, std::size_t limit)
+std::size_t next_separator_through_index(ByteInput& input, std::size_t limit)
 {
     if (!input.indexed)
         index_buffer(input);
     return next_set_bit(input.separator_bits, input.position, limit < input.end ? limit : input.end);
-}
-
-void index_input(ByteInput& input)
-{
-    index_buffer(input);
 }
 
 bool skip_past(ByteInput& input, unsigned char byte)

@@ -16,8 +16,16 @@ namespace bitext {
 
 inline constexpr std::size_t stream_buffer_size = std::size_t{64} * 1024;
 
-struct ByteInput {
+// Everything a ByteInput knows of where it stands, apart from its buffer
+// and the buffer's index, which `end` and `indexed` make meaningful. A
+// fresh input is this state value-initialised (start_input_over_bytes).
+struct ByteInputState {
     int fd = 0;
+    // Bytes in memory read in place of `fd` (from_memory): what refill has
+    // not yet taken of them.
+    bool from_memory = false;
+    const unsigned char* memory = nullptr;
+    std::size_t memory_left = 0;
     std::size_t position = 0;  // next unread byte
     std::size_t end = 0;       // end of the bytes read
     bool at_end = false;       // the input has ended (or failed); reads stay ended
@@ -35,10 +43,18 @@ struct ByteInput {
     // that is not before an LF among the line feeds too, as an editor
     // counts the lines.
     bool lone_cr_ends_line = false;
+};
+
+struct ByteInput : ByteInputState {
     unsigned char buffer[stream_buffer_size];
     std::uint64_t separator_bits[scan::index_words(stream_buffer_size)];
     std::uint64_t line_end_bits[scan::index_words(stream_buffer_size)];
 };
+
+// Makes `input` a fresh input, as a new one starts, that reads `bytes` from
+// memory instead of a file; they must outlive the reading. The buffers are
+// kept, so that one input (a static one: it is large) serves for many.
+void start_input_over_bytes(ByteInput& input, ByteView bytes);
 
 struct ByteOutput {
     int fd = 1;  // -1: the output is dropped, as in check mode
@@ -89,17 +105,19 @@ inline int next_text_byte(ByteInput& input)
 }
 
 // Makes both indexes of the buffer (`indexed`).
-void index_input(ByteInput& input);
+void index_buffer(ByteInput& input);
 
 // The index in the buffer of the first CR or LF among the unread bytes, or
 // `end` if they hold none. Bytes before it are read as text just as they
 // are, and hold no line end to count.
 std::size_t next_line_end(ByteInput& input);
 
+// The slow half of next_separator, for it alone: the search through the
+// whole index, made first if need be.
+std::size_t next_separator_through_index(ByteInput& input, std::size_t limit);
+
 // The index in the buffer of the first separator among the unread bytes
 // before `limit` (at most `end`), or `limit` if there is none.
-std::size_t find_next_separator(ByteInput& input, std::size_t limit);
-
 inline std::size_t next_separator(ByteInput& input, std::size_t limit)
 {
     // Mostly in the word of the read position: columns are short.
@@ -111,7 +129,7 @@ inline std::size_t next_separator(ByteInput& input, std::size_t limit)
             return at < limit ? at : limit;
         }
     }
-    return find_next_separator(input, limit);
+    return next_separator_through_index(input, limit);
 }
 
 // The places in the buffer of the first `count` separators among the unread
@@ -125,7 +143,7 @@ inline bool find_separators(ByteInput& input, std::size_t limit, std::size_t* at
     if (input.position >= limit || count == 0)
         return count == 0;
     if (!input.indexed)
-        index_input(input);
+        index_buffer(input);
     std::size_t word = input.position / 64;
     const std::size_t last_word = (limit - 1) / 64;
     std::uint64_t bits = input.separator_bits[word] & (~std::uint64_t{0} << (input.position % 64));

@@ -1,7 +1,7 @@
-// The dump and pack procedures run inside the calling process, on
-// in-memory files that stand in for the standard streams, so that they
-// read and write plain file descriptors as they do in the tools: shared by
-// the tests and the fuzz targets.
+// The dump and pack procedures run inside the calling process, reading
+// their input from memory and writing to in-memory files that stand in for
+// standard output and the report, plain file descriptors as in the tools:
+// shared by the tests and the fuzz targets.
 #ifndef BITEXT_TESTS_IN_PROCESS_H
 #define BITEXT_TESTS_IN_PROCESS_H
 
@@ -54,24 +54,6 @@ public:
         system_call_holds(lseek(fd_, 0, SEEK_SET) == 0, "lseek");
     }
 
-    // Makes the file hold exactly `data`, ready to be read from the start.
-    void fill(const unsigned char* data, std::size_t size)
-    {
-        clear();
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t wrote = write(fd_, data + done, size - done);
-            system_call_holds(wrote > 0, "write");
-            done += static_cast<std::size_t>(wrote);
-        }
-        system_call_holds(lseek(fd_, 0, SEEK_SET) == 0, "lseek");
-    }
-
-    void fill(const std::string& data)
-    {
-        fill(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    }
-
     // Everything the file holds.
     std::string contents() const
     {
@@ -93,18 +75,19 @@ private:
 
 // The streams of one run. They hold 64 KiB buffers each, so there is one
 // pair for the whole process, brought back to their first state (as a tool
-// starts them) before every run.
+// starts them) before every run: the input reads `input_bytes` from memory,
+// the output writes to `output_fd`.
 struct Streams {
     ByteInput input;
     ByteOutput output;
 };
 
-inline Streams& fresh_streams(int input_fd, int output_fd)
+inline Streams& fresh_streams(ByteView input_bytes, int output_fd)
 {
-    static const Streams pristine{};
+    static const ByteOutput pristine_output{};
     static Streams streams;
-    streams = pristine;
-    streams.input.fd = input_fd;
+    start_input_over_bytes(streams.input, input_bytes);
+    streams.output = pristine_output;
     streams.output.fd = output_fd;
     return streams;
 }
@@ -129,13 +112,11 @@ inline void note_reported_record(void* context, std::size_t record)
 inline ProcedureRun run_procedure_reporting(
     Procedure procedure, const RecordLayout& layout, const unsigned char* data, std::size_t size)
 {
-    static MemoryFile input_file("bitext-input");
     static MemoryFile output_file("bitext-output");
     static MemoryFile report_file("bitext-report");
-    input_file.fill(data, size);
     output_file.clear();
     report_file.clear();
-    Streams& streams = fresh_streams(input_file.fd(), output_file.fd());
+    Streams& streams = fresh_streams({data, size}, output_file.fd());
     ProcedureRun run;
     LossReport report;
     report.tool = procedure == Procedure::dump ? "dump" : "pack";

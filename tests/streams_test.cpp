@@ -152,5 +152,31 @@ TEST(Streams, OutputTurnsEveryLfIntoCrLfAndKeepsCr)
     EXPECT_BYTES(std::string("a\r\nb\r\r\nc\r\n"), std::string(got, static_cast<std::size_t>(length)));
 }
 
+// An input over bytes in memory, used once, ended and counted, then
+// started again over other bytes: it reads those from the start as a new
+// input does, with nothing of the first reading left, across more reads
+// than one buffer holds.
+TEST(Streams, InputOverBytesStartsAfreshEachTime)
+{
+    auto input = std::make_unique<ByteInput>();
+    const std::string first = "a\r\nb\n|";
+    start_input_over_bytes(*input, {reinterpret_cast<const unsigned char*>(first.data()), first.size()});
+    EXPECT_TRUE(skip_past(*input, '|'));
+    input->line_feeds_read = 2;  // as pack's readers count them
+    EXPECT_FALSE(skip_past(*input, '|'));
+    ASSERT_TRUE(input->at_end);
+
+    std::string second(stream_buffer_size + 1000, 'x');
+    second += "\r\n";
+    start_input_over_bytes(*input, {reinterpret_cast<const unsigned char*>(second.data()), second.size()});
+    EXPECT_FALSE(input->at_end);
+    EXPECT_EQ(input->error, 0);
+    EXPECT_EQ(current_line(*input), 1u);
+    std::string expected = second;
+    expected.replace(expected.size() - 2, 2, "\n");
+    EXPECT_EQ(read_text(*input), expected);
+    EXPECT_TRUE(input->at_end);
+}
+
 }  // namespace
 }  // namespace bitext

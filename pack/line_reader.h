@@ -1,0 +1,100 @@
+// The pack tool's line reader: the columns of one line of the interchange
+// text, one after another, each as a view of contiguous bytes. A column
+// whose separator lies among the plain bytes of the input buffer (before
+// its next CR or LF, where no text rule applies) is viewed where it lies;
+// any other is read byte by byte, by the text rules, and as many of its
+// bytes as the caller keeps are copied into the reader's column buffer.
+#ifndef BITEXT_PACK_LINE_READER_H
+#define BITEXT_PACK_LINE_READER_H
+
+#include <cstddef>
+
+#include "layouts/record_layout.h"
+#include "streams/byte_streams.h"
+
+namespace bitext {
+
+// One column of a line. It stays valid until the next column is read.
+struct ColumnView {
+    // The column's first `kept` bytes, in a row. The byte at bytes[n], for
+    // any n up to `kept`, may be changed for a moment if it is given back.
+    unsigned char* bytes;
+    std::size_t kept;      // all of the column where it lies in the buffer, else at most the keep asked for
+    std::size_t length;    // bytes of the column, CR LF read as LF
+    std::size_t readable;  // bytes that may be read from `bytes` (at least `kept`)
+    std::size_t characters_dropped;  // UTF-8 characters begun among the bytes not kept
+    std::size_t line;                // the line of its first byte, from 1
+    bool input_ended;                // the input ended before the column's separator
+    bool in_plain_bytes;             // viewed where it lies: it holds no CR, LF or other text rule's byte
+    // Of a column read by the text rules only (a plain one holds no line
+    // end): its last byte as read (0 when empty), and the CRs it holds.
+    unsigned char last = 0;
+    bool holds_lone_cr = false;       // a CR not before an LF
+    bool holds_cr_before_lf = false;  // a CR, then an LF: CR CR LF in the input
+};
+
+// Room for the largest keep a column is read with, and the byte after it.
+inline constexpr std::size_t column_buffer_size =
+    (text::language_column_keep > max_record_size ? text::language_column_keep : max_record_size) + 1;
+
+// Where plain bytes end for the reader from the read position on.
+inline std::size_t find_plain_end(ByteInput& input)
+{
+    if (input.console)
+        return 0;  // 0x1A may end the input anywhere
+    return next_line_end(input);
+}
+
+// The reader of one line, made at the read position just after the line's
+// opening separator.
+struct LineReader {
+    explicit LineReader(ByteInput& line_input)
+        : input(line_input)
+        , plain_end(find_plain_end(line_input))
+        , whole_line_plain(find_separators(line_input, plain_end, separators, field_count))
+    {
+    }
+
+    ByteInput& input;
+    // The first CR or LF at or after the read position, or the end of the
+    // bytes read: the plain bytes end there. 0 at a console.
+    std::size_t plain_end;
+    // Where each column's separator is, when all of them lie among the
+    // plain bytes (whole_line_plain), found at once from the index.
+    std::size_t separators[field_count];
+    bool whole_line_plain;
+    std::size_t next_column = 0;
+    // The kept bytes of a column read by the text rules.
+    unsigned char column_buffer[column_buffer_size];
+};
+
+// The slow half of read_column, for it alone: the column at the read
+// position read byte by byte by the text rules (CR LF as LF, counted, and
+// a lone CR too where it ends lines; 0x1A at a console), up to and past its separator, its first `keep` bytes
+// (at most column_buffer_size - 1) copied into the column buffer. The plain bytes are found again after it.
+ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep);
+
+// The next column of the line, read up to and past its separator (or to
+// the end of the input, which ends it). At least its first `keep` bytes,
+// or all of it if shorter, are in the view.
+[[gnu::always_inline]] inline ColumnView read_column(LineReader& reader, std::size_t keep)
+{
+    ByteInput& input = reader.input;
+    std::size_t separator = reader.plain_end;
+    if (reader.whole_line_plain)
+        separator = reader.separators[reader.next_column];
+    else if (input.position < reader.plain_end)
+        separator = next_separator(input, reader.plain_end);
+    ++reader.next_column;
+    if (separator == reader.plain_end)
+        return read_column_by_text_rules(reader, keep);
+    const std::size_t length = separator - input.position;
+    unsigned char* const bytes = input.buffer + input.position;
+    input.position = separator + 1;
+    return {bytes, length, length, stream_buffer_size - (separator - length), 0, current_line(input), false,
+        true};
+}
+
+}  // namespace bitext
+
+#endif
