@@ -26,11 +26,16 @@ struct ColumnView {
     std::size_t line;                // the line of its first byte, from 1
     bool input_ended;                // the input ended before the column's separator
     bool in_plain_bytes;             // viewed where it lies: it holds no CR, LF or other text rule's byte
-    // Of a column read by the text rules only (a plain one holds no line
-    // end): its last byte as read (0 when empty), and the CRs it holds.
-    unsigned char last = 0;
-    bool holds_lone_cr = false;       // a CR not before an LF
-    bool holds_cr_before_lf = false;  // a CR, then an LF: CR CR LF in the input
+};
+
+// The line ends of a column read by the text rules (a column viewed where
+// it lies holds none): its last byte as read, 0 when it is empty, and the
+// CRs it holds.
+struct ColumnLineEnds {
+    std::size_t line;  // the line of its first byte
+    unsigned char last;
+    bool holds_lone_cr;       // a CR not before an LF
+    bool holds_cr_before_lf;  // a CR, then an LF: CR CR LF in the input
 };
 
 // Room for the largest keep a column is read with, and the byte after it.
@@ -66,6 +71,10 @@ struct LineReader {
     std::size_t next_column = 0;
     // The kept bytes of a column read by the text rules.
     unsigned char column_buffer[column_buffer_size];
+    // Bit k for column k read by the text rules, whose line ends are then
+    // in line_ends[k] (the others' are left unset).
+    unsigned text_rules_columns = 0;
+    ColumnLineEnds line_ends[field_count];
 };
 
 // The slow half of read_column, for it alone: the column at the read

@@ -76,14 +76,13 @@ template <typename Describe>
 // end in CR alone or in CR CR LF: the column's line break was most likely
 // written by the dump as CR LF, which an editor or a program then rewrote
 // with the text's other line ends.
-[[gnu::noinline]] void note_line_end_rewritten(
-    LineCheck& check, const FieldSpec& field, const ColumnView& column)
+void note_line_end_rewritten(LineCheck& check, const FieldSpec& field, const ColumnLineEnds& ends)
 {
-    const bool lone = check.line_ends == LineEnds::cr && column.holds_lone_cr;
-    const bool before_lf = check.line_ends == LineEnds::cr_cr_lf && column.holds_cr_before_lf;
+    const bool lone = check.line_ends == LineEnds::cr && ends.holds_lone_cr;
+    const bool before_lf = check.line_ends == LineEnds::cr_cr_lf && ends.holds_cr_before_lf;
     if (!(lone || before_lf))
         return;
-    CheckMessage* const message = begin_message(check, column.line, true, ReportCause::none);
+    CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::none);
     if (message == nullptr)
         return;
     ReportLine& text = message->text;
@@ -103,10 +102,10 @@ template <typename Describe>
 // separator that opens the next line, not by one before the line end: the
 // line lacks its closing separator. A dump's own line whose last value
 // ends in a line break has its closing separator followed by a line end.
-[[gnu::noinline]] void note_missing_closing_separator(
-    LineCheck& check, ByteInput& input, const FieldSpec& field, const ColumnView& column)
+void note_missing_closing_separator(
+    LineCheck& check, ByteInput& input, const FieldSpec& field, const ColumnLineEnds& ends)
 {
-    if (column.input_ended || (column.last != text::line_feed && column.last != text::carriage_return))
+    if (ends.last != text::line_feed && ends.last != text::carriage_return)
         return;
     if (input.position == input.end && !refill(input))
         return;
@@ -114,7 +113,7 @@ template <typename Describe>
     if (after == text::line_feed || after == text::carriage_return)
         return;
     check.ran_into_next_line = true;
-    CheckMessage* const message = begin_message(check, column.line, true, ReportCause::line_ends);
+    CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::line_ends);
     if (message == nullptr)
         return;
     ReportLine& text = message->text;
@@ -255,14 +254,16 @@ struct RawColumn {
 
 // The end of the input inside a column: the record is cut short.
 [[gnu::always_inline]] inline bool note_input_ended(LineCheck* check, const ByteInput& input,
-    const ColumnView& column, const RecordLayout& layout, const FieldSpec& field)
+    const ColumnView& column, const LineReader& reader, const RecordLayout& layout, const FieldSpec& field)
 {
     if (!column.input_ended)
         return false;
     // A line end just before the end of the input ends the text's last
     // line, which the record is on.
+    // (It was read by the text rules: the input ends in no other.)
+    const ColumnLineEnds& ends = reader.line_ends[reader.next_column - 1];
     const bool after_line_end =
-        column.last == text::line_feed || (column.last == text::carriage_return && input.lone_cr_ends_line);
+        ends.last == text::line_feed || (ends.last == text::carriage_return && input.lone_cr_ends_line);
     note_difference(check, current_line(input) - (after_line_end ? 1 : 0), ReportCause::none,
         [&layout, &field](ReportLine& message) { describe_input_ended(message, layout, field); });
     return true;
@@ -293,6 +294,7 @@ void keep_for_check(
 struct LinePacking {
     const RecordLayout& layout;
     ByteInput& input;
+    const LineReader& reader;
     unsigned char* record;
     LineCheck* check;
 };
@@ -305,7 +307,7 @@ struct LinePacking {
 {
     const unsigned char first = column.kept > 0 ? column.bytes[0] : text::flag_base;
     line.record[field.offset] = static_cast<unsigned char>(first - text::flag_base);
-    if (note_input_ended(line.check, line.input, column, line.layout, field))
+    if (note_input_ended(line.check, line.input, column, line.reader, line.layout, field))
         return false;
     check_flag_column(line.check, column, first, line.record[field.offset]);
     return true;
@@ -315,9 +317,7 @@ struct LinePacking {
     LinePacking& line, const FieldSpec& field, const ColumnView& column)
 {
     const CheckedConversion converted = encode_column(column, field, line.record);
-    if (!column.in_plain_bytes && line.check != nullptr)
-        note_line_end_rewritten(*line.check, field, column);
-    if (note_input_ended(line.check, line.input, column, line.layout, field))
+    if (note_input_ended(line.check, line.input, column, line.reader, line.layout, field))
         return false;
     check_language_column(line.check, field, column, converted);
     return true;
@@ -329,10 +329,8 @@ struct LinePacking {
     const ColumnView& column, std::size_t keep, bool last, PendingRawCheck& pending)
 {
     copy_raw_column(line.record, line.layout, field, column);
-    if (!column.in_plain_bytes && line.check != nullptr)
-        note_line_end_rewritten(*line.check, field, column);
     if (!last) {
-        if (note_input_ended(line.check, line.input, column, line.layout, field))
+        if (note_input_ended(line.check, line.input, column, line.reader, line.layout, field))
             return false;
         if (line.check != nullptr)
             keep_for_check(pending, field, column, keep);
@@ -340,13 +338,25 @@ struct LinePacking {
     }
     if (pending.field != nullptr)
         check_raw_column(line.check, line.layout, *pending.field, line.record, pending.column);
-    if (!column.in_plain_bytes && line.check != nullptr)
-        note_missing_closing_separator(*line.check, line.input, field, column);
-    if (note_input_ended(line.check, line.input, column, line.layout, field))
+    if (note_input_ended(line.check, line.input, column, line.reader, line.layout, field))
         return false;
     check_raw_column(line.check, line.layout, field, line.record,
         {column.line, at_most(column.kept, keep), column.length, column.bytes});
     return true;
+}
+
+// The notes on the line ends of a whole line's columns read by the text
+// rules, once the line is read: the input is then just past its last
+// column's separator.
+[[gnu::noinline]] void note_line_ends(const RecordLayout& layout, const LineReader& reader, LineCheck& check)
+{
+    for (std::size_t k = 1; k < field_count; ++k) {
+        if ((reader.text_rules_columns >> k & 1u) == 0)
+            continue;
+        note_line_end_rewritten(check, layout.fields[k], reader.line_ends[k]);
+        if (k + 1 == field_count)
+            note_missing_closing_separator(check, reader.input, layout.fields[k], reader.line_ends[k]);
+    }
 }
 
 // The columns of a line into the fields of its record, each checked as it
@@ -356,7 +366,7 @@ struct LinePacking {
     const RecordLayout& layout, ByteInput& input, unsigned char* record, LineCheck* check)
 {
     LineReader reader(input);
-    LinePacking line{layout, input, record, check};
+    LinePacking line{layout, input, reader, record, check};
     PendingRawCheck pending;
 #pragma GCC unroll 5
     for (std::size_t k = 0; k < field_count; ++k) {
@@ -378,6 +388,8 @@ struct LinePacking {
         if (!goes_on)
             return;
     }
+    if (check != nullptr && reader.text_rules_columns != 0)
+        note_line_ends(layout, reader, *check);
 }
 
 }  // namespace
