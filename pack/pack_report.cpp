@@ -24,6 +24,16 @@ std::size_t ill_formed_span(const unsigned char* bytes, std::size_t count)
     return span;
 }
 
+// The bytes of a run of ill-formed sequences at bytes[0], up to the next
+// well-formed character or NUL, 16 at the most (what an excerpt shows).
+std::size_t ill_formed_run(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t run = 0;
+    while (run < count && run < 16 && bytes[run] != 0 && whole_utf8_character(bytes + run, count - run) == 0)
+        run += ill_formed_span(bytes + run, count - run);
+    return run < count ? run : count;
+}
+
 std::size_t characters_in(const unsigned char* bytes, std::size_t count)
 {
     std::size_t characters = 0;
@@ -180,13 +190,12 @@ void describe_language_column(ReportLine& line, const FieldSpec& field, const un
         }
         const std::size_t size = whole_utf8_character(bytes + i, available - i);
         const bool ill_formed = size == 0;
-        const std::size_t taken = ill_formed ? ill_formed_span(bytes + i, available - i) : size;
+        const std::size_t taken = ill_formed ? ill_formed_run(bytes + i, available - i) : size;
         // The character's code in the field's code page, and that code
-        // decoded again; U+FFFD stands for an ill-formed sequence.
-        const CharacterRoundTrip codes = ill_formed
-            ? round_trip_character(field.code_page, CharacterFrom::utf8,
-                  reinterpret_cast<const unsigned char*>("\xEF\xBF\xBD"), 3)
-            : round_trip_character(field.code_page, CharacterFrom::utf8, bytes + i, size);
+        // decoded again; of a run of ill-formed bytes, what the conversion
+        // writes for all of them.
+        const CharacterRoundTrip codes =
+            round_trip_character(field.code_page, CharacterFrom::utf8, bytes + i, taken);
         if (written + codes.there.size > room) {
             add_too_long(line, field, characters,
                 characters + characters_in(bytes + i, available - i) + characters_after);

@@ -145,6 +145,14 @@ const NoteCase note_cases[] = {
         "line 2: the input ends inside the record", "long_text"},
     {"an excerpt over a line end", [](const RecordLayout& l) { return "ab\r\ncd\r\n" + line(l, "a", "b"); },
         "line 1: text passed over", "\"ab\\r\\ncd\""},
+    {"what ill-formed bytes are written as, byte for byte",
+        [](const RecordLayout& l) {
+            return line(l,
+                "a\xFF\xFE\xFD\xFC"
+                "b",
+                "");
+        },
+        "line 1: ja_text", "(FF FE FD FC), written as \"????\" (3F 3F 3F 3F)"},
     {"a character with a twin", [](const RecordLayout& l) { return line(l, "a〜", ""); }, "line 1: ja_text",
         "its twin \"～\" U+FF5E has one"},
     {"a decomposed kana", [](const RecordLayout& l) { return line(l, "か\xE3\x82\x99", ""); },
