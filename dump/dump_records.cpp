@@ -251,9 +251,12 @@ const RecordLayout& other_layout(const RecordLayout& layout)
 }
 
 // An input of a whole number of the other layout's records, and not of
-// this one's, is most likely a table of the other layout: a table of this
-// layout never has such a length.
-bool looks_like_other_layout(const RecordLayout& layout, unsigned long long input_size)
+// this one's, may be a table of the other layout: a whole table of this
+// layout never has such a length. A table of this layout cut short may,
+// but its first record comes back, where a table of the other layout, read
+// out of step, mostly fails in its first record already; so the note also
+// needs the first record, if there is one, not to come back.
+bool has_other_layouts_length(const RecordLayout& layout, unsigned long long input_size)
 {
     const std::size_t other = other_layout(layout).record_size;
     return input_size != 0 && input_size % other == 0 && input_size % layout.record_size != 0;
@@ -297,29 +300,39 @@ void report_dropped_piece(const RecordLayout& layout, std::size_t records, std::
 void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report)
 {
     // Where the input's length is known before it is read, a table of the
-    // other layout is noted first, and the lines of its records, which all
-    // come from reading it out of step, are left out.
+    // other layout is noted first, once its first record has failed, and
+    // the lines of its records, which all come from reading it out of
+    // step, are left out. Elsewhere the length is known at the end.
     const long long size_ahead = bytes_left_in_file(input);
-    if (size_ahead > 0 && looks_like_other_layout(layout, static_cast<unsigned long long>(size_ahead)))
-        note_other_layout(layout, static_cast<unsigned long long>(size_ahead), report);
+    const auto known_size = static_cast<unsigned long long>(size_ahead);
+    const bool known_other_length = size_ahead > 0 && has_other_layouts_length(layout, known_size);
+    if (known_other_length && known_size < layout.record_size)
+        note_other_layout(layout, known_size, report);
     put_bytes(output, text::byte_order_mark.data(), text::byte_order_mark.size());
     std::size_t records = 0;
     std::size_t line_number = 1;  // the byte-order mark's line is the first record's
+    bool first_record_lost = false;
     while (output.error == 0) {
         const unsigned char* record = next_record(input, layout.record_size);
         if (record == nullptr)
             break;
         const ByteView view{record, layout.record_size};
         const DumpedLine line = dump_record(layout, view, output);
-        if (!line.surely_exact && !line_packs_back(layout, view, line))
+        if (!line.surely_exact && !line_packs_back(layout, view, line)) {
+            if (records == 0) {
+                first_record_lost = true;
+                if (known_other_length)
+                    note_other_layout(layout, known_size, report);
+            }
             report_record_that_does_not_pack_back(layout, view, records, line_number, report);
+        }
         line_number += line.line_feeds;
         ++records;
     }
     const std::size_t piece = input.end - input.position;
     if (output.error == 0 && input.error == 0 && piece > 0) {
         const unsigned long long input_size = records * static_cast<unsigned long long>(layout.record_size) + piece;
-        if (size_ahead < 0 && looks_like_other_layout(layout, input_size))
+        if (size_ahead < 0 && has_other_layouts_length(layout, input_size) && (records == 0 || first_record_lost))
             note_other_layout(layout, input_size, report);
         report_dropped_piece(layout, records, piece, report);
     }

@@ -38,9 +38,10 @@ DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& 
 bool line_packs_back(const RecordLayout& layout, ByteView record, const DumpedLine& line);
 
 // The whole run: the byte-order mark, then one line per whole record until
-// the input ends or a read or a write fails, and every record whose line
-// would not pack back into it in `report`. The caller reports failures
-// (finish_run).
+// the input ends or a read or a write fails, and in `report` every record
+// whose line would not pack back into it, the bytes of an incomplete last
+// record, and a note when the input's length is that of a table of the
+// other layout. The caller reports failures (finish_run).
 void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report);
 
 }  // namespace bitext

@@ -3,7 +3,8 @@
 // text must open with the byte-order mark, hold no NUL, end every LF with
 // CR LF, and end in a line end exactly when a whole record was read. The
 // records reported must be exactly those whose line, packed alone, does
-// not give them back, and the report must be safe for a terminal.
+// not give them back, the report must be safe for a terminal, and it must
+// say nothing, not even a note, where nothing is lost.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string records(reinterpret_cast<const char*>(data + 1), size - 1);
     require(run.reported == testing::records_that_do_not_come_back(layout, records),
         "the records reported are not those that do not come back");
+    // Nothing is noted where nothing is lost: a note comes only with the
+    // bytes of an incomplete last record, and a report only with a loss.
+    const bool dropped = records.size() % layout.record_size != 0;
+    require(run.report.find("note:") == std::string::npos || dropped, "a note where no byte is dropped");
+    require(!run.report.empty() || (run.reported.empty() && !dropped), "a loss with no report");
+    require(run.report.empty() || !run.reported.empty() || dropped, "a report where nothing is lost");
     const std::string& text = run.output;
     const std::string bom(text::byte_order_mark.begin(), text::byte_order_mark.end());
     require(text.compare(0, bom.size(), bom) == 0, "the text does not open with the byte-order mark");

@@ -185,18 +185,8 @@ void add_excerpt(ReportLine& line, const unsigned char* bytes, std::size_t count
 
 void note_cause(LossReport& report, ReportCause cause)
 {
-    report.noted_causes |= 1u << static_cast<unsigned>(cause);
-}
-
-bool cause_is_noted(const LossReport& report, ReportCause cause)
-{
-    return cause != ReportCause::none && (report.noted_causes >> static_cast<unsigned>(cause) & 1u) != 0;
-}
-
-bool report_has_room(const LossReport& report, ReportCause cause)
-{
-    return (report.check_mode || report.lines_written < reported_lines_at_most) &&
-        !cause_is_noted(report, cause);
+    if (cause != ReportCause::none)  // the cause of lines that are never left out
+        report.noted_causes |= 1u << static_cast<unsigned>(cause);
 }
 
 namespace {

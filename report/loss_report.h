@@ -17,7 +17,8 @@
 //
 // The names report_note, report_line_note, LossReport::check_mode,
 // LossReport::notes, note_cause, cause_is_noted and run_exit_status are
-// what both tools' callers code against.
+// what both tools' callers code against; report_record and report_line_note
+// take the cause of their line as a last, optional argument.
 //
 // Every byte taken from the data goes through add_excerpt or add_hex, so a
 // report is valid UTF-8 and holds no control character but its line ends.
@@ -89,7 +90,7 @@ struct LossReport {
     std::size_t records_reported = 0;
     std::size_t lines_written = 0;   // loss lines and line notes written
     std::size_t lines_over_cap = 0;  // loss lines and line notes left out for the cap
-    std::size_t notes = 0;           // notes written, both kinds
+    std::size_t notes = 0;           // notes of both kinds, any left out for the cap included
     bool text_after_last_record = false;
     std::size_t lines_passed_over = 0;  // pack: lines on which text was passed over
     bool input_refused = false;         // pack: the input is no text it can read (a run that failed)
@@ -102,11 +103,20 @@ struct LossReport {
 // Marks `cause` as noted for the whole text: from now on its lines are
 // counted and left out.
 void note_cause(LossReport& report, ReportCause cause);
-bool cause_is_noted(const LossReport& report, ReportCause cause);
+
+inline bool cause_is_noted(const LossReport& report, ReportCause cause)
+{
+    return (report.noted_causes >> static_cast<unsigned>(cause) & 1u) != 0;
+}
 
 // Whether a line for the next reported record (of `cause`) would still be
-// written: when not, it need not be built.
-bool report_has_room(const LossReport& report, ReportCause cause = ReportCause::none);
+// written: when not, it need not be built. Asked for every record, so
+// inline.
+inline bool report_has_room(const LossReport& report, ReportCause cause = ReportCause::none)
+{
+    return (report.lines_written < reported_lines_at_most || report.check_mode) &&
+        !cause_is_noted(report, cause);
+}
 
 // Reports record `record` (from 0) with `line`, which must not name the
 // tool: "tool: " goes before it. A line of a noted cause is left out.

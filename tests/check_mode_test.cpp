@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layouts/record_layout.h"
+#include "report/loss_report.h"
 #include "test_support.h"
 #include "tests/in_process.h"
 #include "tests/report_property.h"
@@ -276,7 +277,6 @@ TEST(DumpReport, ATableOfTheOtherLayoutGetsOneNoteAndATableOfItsOwnNever)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = tool_name(*c.tool);
-        const std::string dropped = name + ": the input ends 90 bytes into record ";
         // From a file, whose length is known first: the note opens the
         // report, the lines of the records read out of step are left out.
         const ToolRun file = run_tool(c.tool->path, c.input, from_file(c.input, "table.bin"));
@@ -286,6 +286,7 @@ TEST(DumpReport, ATableOfTheOtherLayoutGetsOneNoteAndATableOfItsOwnNever)
         EXPECT_EQ(lines.front(), c.note);
         EXPECT_EQ(lines.back(), c.closing);
         EXPECT_EQ(lines.size(), 3u) << file.error;  // the note, the dropped bytes, the closing line
+        EXPECT_EQ(lines[1].rfind(name + ": the input ends ", 0), 0u) << lines[1];
         // Through a pipe the length is known only at the end: the note
         // comes after the records' lines, before the dropped bytes.
         const ToolRun pipe = run_tool(c.tool->path, c.input);
@@ -301,8 +302,9 @@ TEST(DumpReport, ATableOfTheOtherLayoutGetsOneNoteAndATableOfItsOwnNever)
     }
 
     // Tables of the tool's own layout, also of a length that is a whole
-    // number of records of both layouts (the note would be a guess there):
-    // no note, from a file or a pipe.
+    // number of records of both layouts (the note would be a guess there),
+    // or cut short to a length of the other layout's records, their first
+    // record coming back: no note, from a file or a pipe.
     struct Own {
         const char* what;
         const Tool* tool;
@@ -316,6 +318,11 @@ TEST(DumpReport, ATableOfTheOtherLayoutGetsOneNoteAndATableOfItsOwnNever)
         {"17 records of 110 bytes, dumped as 170", &testing::dump170, repeated(exact_record(Layout110), 17)},
         {"11 records of 170 bytes, dumped as 110", &testing::dump110, repeated(exact_record(Layout170), 11)},
         {"34 lossy records of 110 bytes", &testing::dump110, repeated(lossy_record(Layout110), 34)},
+        {"a 170-byte table cut to 220 bytes", &testing::dump170,
+            repeated(exact_record(Layout170), 2).substr(0, 220)},
+        {"a 110-byte table cut to 170 bytes", &testing::dump110,
+            repeated(exact_record(Layout110), 2).substr(0, 170)},
+        {"the 170-byte sample cut to 880 bytes", &testing::dump170, table170.substr(0, 880)},
         {"no input", &testing::dump170, ""},
     };
     for (const Own& c : own) {
@@ -358,6 +365,151 @@ TEST(DumpReport, NoNoteWhereNothingIsLost)
             noted += note ? 1 : 0;
         }
         EXPECT_GT(noted, 0u);  // some of the inputs are of the other layout's length
+    }
+}
+
+TEST(CheckMode, HelpGivesTheEditingRulesInCharactersAndTheManualDocumentsCheck)
+{
+    struct Case {
+        const Tool* tool;
+        const char* pack;
+        std::vector<std::string> rules;  // lines of the help, each whole
+    };
+    const std::string jis = "(ASCII, half-width kana), in ";
+    const Case cases[] = {
+        {&testing::dump110, "pack110",
+            {"  ja_text     15 full-width characters (kanji, kana) or 30 half-width",
+                "              " + jis + "30 bytes of code page 932",
+                "  ko_text     15 full-width characters (hangul, hanja) or 30 half-width",
+                "              (ASCII), in 30 bytes of code page 949",
+                "  short_text  4 bytes (5 when long_text is empty), copied as they are",
+                "  long_text   42 bytes, copied as they are"}},
+        {&testing::pack170, "pack170",
+            {"  ko_text     25 full-width characters (hangul, hanja) or 50 half-width",
+                "              (ASCII), in 50 bytes of code page 949",
+                "  ja_text     25 full-width characters (kanji, kana) or 50 half-width",
+                "              " + jis + "50 bytes of code page 932",
+                "  short_text  4 bytes (5 when long_text is empty), copied as they are",
+                "  long_text   62 bytes, copied as they are"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(tool_name(*c.tool));
+        RunOptions options;
+        options.arguments = {"--help"};
+        options.close_stdin = true;
+        const ToolRun run = run_tool(c.tool->path, "", options);
+        ASSERT_EQ(run.status, 0);
+        const std::string help = "\n" + run.output;
+        for (const std::string& rule : c.rules)
+            EXPECT_NE(help.find("\n" + rule + "\n"), std::string::npos) << rule << "\n" << run.output;
+        for (const char* part : {"No value may hold '|'", "U+301C", "Save the text as UTF-8", "\n  --check ",
+                 "2 after a read error"})
+            EXPECT_NE(help.find(part), std::string::npos) << part;
+        EXPECT_NE(help.find(std::string("\n    ") + c.pack + " --check < table.txt\n"), std::string::npos);
+        for (const std::string& line : lines_of(run.output))
+            EXPECT_LE(line.size(), 79u) << line;
+    }
+    const std::string page = testing::read_file(BITEXT_MANUAL_PAGE);
+    for (const char* part : {"\n.It Fl -check\n", "\n.Op Fl -check\n", "\n.Sh EXIT STATUS\n",
+             "dump110: note: the argument \"table.bin\" is ignored",
+             "dump110: the input ends 5 bytes into record 2 (offset 110):"})
+        EXPECT_NE(page.find(part), std::string::npos) << part;
+}
+
+// The report's calls as the tools make them, written to an in-memory file.
+std::string report_of(void (*calls)(LossReport&), bool check_mode = false)
+{
+    static testing::MemoryFile file("bitext-notes");
+    file.clear();
+    LossReport report;
+    report.tool = "pack110";
+    report.fd = file.fd();
+    report.check_mode = check_mode;
+    calls(report);
+    return file.contents();
+}
+
+ReportLine words(const char* text)
+{
+    ReportLine line;
+    add_text(line, text);
+    return line;
+}
+
+TEST(LossReport, NotesAreWrittenInTheirFormsAndANotedCauseLeavesItsLinesOutButCounted)
+{
+    EXPECT_EQ(report_of([](LossReport& report) {
+        report_note(report, words("the text is not UTF-8"));
+        note_cause(report, ReportCause::code_page);
+        EXPECT_FALSE(report_has_room(report, ReportCause::code_page));
+        EXPECT_TRUE(report_has_room(report));
+        report_record(report, 0, words("line 1: left out"), ReportCause::code_page);
+        report_line_note(report, 2, words("left out too"), ReportCause::code_page);
+        report_line_note(report, 3, words("a CR in long_text"));
+        report_record(report, 1, words("line 3: ko_text: written"));
+        EXPECT_EQ(report.notes, 2u);
+        EXPECT_EQ(report.records_reported, 2u);
+        finish_report(report, 5);
+    }),
+        "pack110: note: the text is not UTF-8\n"
+        "pack110: line 3: note: a CR in long_text\n"
+        "pack110: line 3: ko_text: written\n"
+        "pack110: 2 of 5 records do not read back exactly\n");
+    // Notes alone: the closing line says that the records come back.
+    EXPECT_EQ(report_of([](LossReport& report) {
+        report_line_note(report, 1, words("odd"));
+        finish_report(report, 7);
+    }),
+        "pack110: line 1: note: odd\npack110: all 7 records read back exactly\n");
+}
+
+TEST(LossReport, LineNotesShareTheCapWithLossLinesExceptInCheckMode)
+{
+    const auto sixty = [](LossReport& report) {
+        report_note(report, words("whole"));
+        for (std::size_t k = 0; k < 30; ++k) {
+            report_line_note(report, 2 * k + 1, words("a note"));
+            report_record(report, k, words("a loss"));
+        }
+        finish_report(report, 30);
+    };
+    const std::vector<std::string> capped = lines_of(report_of(sixty));
+    ASSERT_EQ(capped.size(), 52u);  // the whole-text note, 50 lines, the closing line
+    EXPECT_EQ(capped.back(), "pack110: 30 of 30 records do not read back exactly (the first 50 are shown)");
+    const std::vector<std::string> all = lines_of(report_of(sixty, true));
+    ASSERT_EQ(all.size(), 62u);
+    EXPECT_EQ(all.back(), "pack110: 30 of 30 records do not read back exactly");
+}
+
+TEST(LossReport, TheExitStatusOfARun)
+{
+    struct Case {
+        bool check_mode;
+        int stream_status;
+        bool note;
+        bool record;
+        int status;
+    };
+    const Case cases[] = {
+        {false, 0, false, false, 0},
+        {false, 0, true, true, 0},
+        {false, 1, false, false, 1},
+        {true, 0, false, false, 0},
+        {true, 0, true, false, 1},
+        {true, 0, false, true, 1},
+        {true, 1, false, false, 2},
+        {true, 1, true, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.check_mode << c.stream_status << c.note << c.record);
+        LossReport report;
+        report.fd = -1;
+        report.check_mode = c.check_mode;
+        if (c.note)
+            report_note(report, words("x"));
+        if (c.record)
+            report_record(report, 0, words("y"));
+        EXPECT_EQ(run_exit_status(report, c.stream_status), c.status);
     }
 }
 
