@@ -53,6 +53,10 @@ inline std::size_t find_plain_end(ByteInput& input)
 // The reader of one line, made at the read position just after the line's
 // opening separator.
 struct LineReader {
+    // The separators, the column buffer and the line ends are left unset:
+    // each is written before it is read, and clearing them for every line
+    // would cost more than the line's columns.
+    // cppcheck-suppress uninitMemberVar
     explicit LineReader(ByteInput& line_input)
         : input(line_input)
         , plain_end(find_plain_end(line_input))

@@ -361,9 +361,11 @@ struct LinePacking {
 
 // The columns of a line into the fields of its record, each checked as it
 // is stored; inlined for each layout of the tools, whose fields are then
-// constants.
-[[gnu::always_inline]] inline void pack_fields(
-    const RecordLayout& layout, ByteInput& input, unsigned char* record, LineCheck* check)
+// constants. (The record is written through `line`, which clang-tidy does
+// not follow.)
+[[gnu::always_inline]] inline void pack_fields(const RecordLayout& layout, ByteInput& input,
+    unsigned char* record,  // NOLINT(readability-non-const-parameter)
+    LineCheck* check)
 {
     LineReader reader(input);
     LinePacking line{layout, input, reader, record, check};
@@ -698,6 +700,8 @@ void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
         state.after_record = true;
         state.line_end_since_record = false;
     }
+    if (last.reported)  // the output failed after the record
+        report_line_check(report, last.record, check, whole);
     finish_report(report, records);
 }
 
