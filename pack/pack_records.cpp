@@ -390,7 +390,7 @@ struct LinePacking {
         if (!goes_on)
             return;
     }
-    if (check != nullptr && reader.text_rules_columns != 0)
+    if (check != nullptr && reader.text_rules_columns != 0 && check->in_step)
         note_line_ends(layout, reader, *check);
 }
 
@@ -690,6 +690,7 @@ void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
         check.ran_into_next_line = false;
         last.line = current_line(input);
         last.in_step = !state.after_record || (state.line_end_since_record && !passed.found);
+        check.in_step = last.in_step;
         pack_line(layout, input, record, &check);
         if (input.error != 0)
             break;  // a failed read leaves no half-read record behind

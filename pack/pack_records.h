@@ -36,6 +36,9 @@ struct LineCheck {
     const LossReport* report = nullptr;
     // How the text's lines end, for the notes on line ends rewritten.
     LineEnds line_ends = LineEnds::unknown;
+    // The record starts a line (not out of step, after text on the line
+    // before it): the notes on its line's ends are made only then.
+    bool in_step = true;
     // The line's last column ran on into the next line (noted).
     bool ran_into_next_line = false;
     std::size_t messages_used = 0;
