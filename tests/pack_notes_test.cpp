@@ -286,3 +286,29 @@ TEST(PackNotes, ALongTextEndingInALineBreakIsNoMissingSeparator)
 
 }  // namespace
 }  // namespace bitext
+
+namespace bitext {
+namespace {
+
+// A line without its closing separator puts the records after it out of
+// step; it is noted once, on its own line, and the records read out of
+// step after it get no note of their own.
+TEST(PackNotes, AMissingSeparatorIsNotedOnceOnItsLine)
+{
+    for (const Tool* tool : pack_tools) {
+        const RecordLayout& layout = *tool->layout;
+        const std::string text = line(layout, "見本", "견본", "x", "\r\n", "") +
+            line(layout, "ひら", "한국", "y\r\nz") + line(layout, "日本", "서울") + line(layout, "a", "b");
+        const std::vector<std::string> lines = lines_of(testing::run_tool(tool->path, text).error);
+        std::size_t notes = 0;
+        for (const std::string& reported : lines)
+            notes += reported.find(": note: ") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(notes, 1u) << testing::run_tool(tool->path, text).error;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].find(tool_name(*tool) + ": line 1: note: the line lacks its closing '|'"), 0u)
+            << lines[0];
+    }
+}
+
+}  // namespace
+}  // namespace bitext
