@@ -201,12 +201,13 @@ bool reads_as_code_page(
     return true;
 }
 
-// The code page a text's language columns were saved in, or 0: two or
-// more of its language columns, and more of
-// those that are not ASCII are not UTF-8 than are (a code page's text is
-// now and then well-formed UTF-8 by chance), and every one that is not
-// UTF-8 reads well in that code page. When both do, the one whose language they hold more of, and on
-// a tie the code page of the column's own field.
+// The code page a text's language columns were saved in, or 0. At least
+// two of the language columns are not UTF-8, more of those that are not
+// ASCII are not UTF-8 than are (a code page's text is now and then
+// well-formed UTF-8 by chance), and every one that is not UTF-8 reads well
+// in that code page. When both code pages read them well, the one whose
+// language they hold more of, and on a tie the code page of the field of
+// the first column that is not UTF-8.
 unsigned judge_code_page_save(const RecordLayout& layout, const unsigned char* bytes, std::size_t count)
 {
     if (is_utf8_but_its_end(bytes, count))

@@ -53,7 +53,8 @@ void add_hex(ReportLine& line, const unsigned char* bytes, std::size_t count);
 // "U+00E9"
 void add_code_point(ReportLine& line, char32_t code_point);
 // Bytes of the data between double quotes: UTF-8 characters as they are,
-// control characters and bytes that are not UTF-8 as \xNN, cut after
+// CR and LF as \r and \n, other control characters and bytes that are not
+// UTF-8 as \xNN, cut after
 // excerpt_characters characters with an ellipsis, which also stands at the
 // end when `cut` says the bytes are only the start of the data.
 void add_excerpt(ReportLine& line, const unsigned char* bytes, std::size_t count, bool cut = false);
