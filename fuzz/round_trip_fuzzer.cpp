@@ -8,6 +8,8 @@
 // read from one byte, or two (low byte first) where there are more than
 // 256 to choose from, and taken modulo their count; zeros once it runs out.
 // Up to 64 records are made, until the input runs out.
+// The same bytes, taken as records of any value, are dumped too: when
+// dump reports none of them, pack reports nothing, and no note above all.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,6 +48,19 @@ private:
     std::size_t at_ = 0;
 };
 
+// The fuzz input's own bytes taken as records, of any value: when dump
+// reports none of them, its text gets no note from pack, and no other line.
+void require_no_note_on_a_clean_dump(const RecordLayout& layout, const std::uint8_t* data, std::size_t size)
+{
+    const std::string records(reinterpret_cast<const char*>(data), size - size % layout.record_size);
+    const testing::ProcedureRun dumped = testing::run_procedure_reporting(Procedure::dump, layout, records);
+    if (!dumped.report.empty())
+        return;
+    const testing::ProcedureRun packed = testing::run_procedure_reporting(Procedure::pack, layout, dumped.output);
+    require(packed.report.find("note: ") == std::string::npos, "pack noted a dump's own text");
+    require(packed.report.empty(), "pack reported a dump's own text of records dump did not report");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -66,5 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const testing::ProcedureRun packed = run_procedure(Procedure::pack, layout, dumped.output);
     require(packed.report.empty(), "pack reported the text of records within the read-back limits");
     require(packed.output == records, "records within the read-back limits did not come back");
+    require_no_note_on_a_clean_dump(layout, data + 1, size - 1);
     return 0;
 }

@@ -19,13 +19,23 @@ struct ColumnView {
     // The column's first `kept` bytes, in a row. The byte at bytes[n], for
     // any n up to `kept`, may be changed for a moment if it is given back.
     unsigned char* bytes;
-    std::size_t kept;    // all of the column where it lies in the buffer, else at most the keep asked for
-    std::size_t length;  // bytes of the column, CR LF read as LF
+    std::size_t kept;      // all of the column where it lies in the buffer, else at most the keep asked for
+    std::size_t length;    // bytes of the column, CR LF read as LF
     std::size_t readable;  // bytes that may be read from `bytes` (at least `kept`)
     std::size_t characters_dropped;  // UTF-8 characters begun among the bytes not kept
     std::size_t line;                // the line of its first byte, from 1
     bool input_ended;                // the input ended before the column's separator
     bool in_plain_bytes;             // viewed where it lies: it holds no CR, LF or other text rule's byte
+};
+
+// The line ends of a column read by the text rules (a column viewed where
+// it lies holds none): its last byte as read, 0 when it is empty, and the
+// CRs it holds.
+struct ColumnLineEnds {
+    std::size_t line;  // the line of its first byte
+    unsigned char last;
+    bool holds_lone_cr;       // a CR not before an LF
+    bool holds_cr_before_lf;  // a CR, then an LF: CR CR LF in the input
 };
 
 // Room for the largest keep a column is read with, and the byte after it.
@@ -43,8 +53,9 @@ inline std::size_t find_plain_end(ByteInput& input)
 // The reader of one line, made at the read position just after the line's
 // opening separator.
 struct LineReader {
-    // The separators are found by find_separators, the column buffer is
-    // written before it is read: neither is cleared first.
+    // The separators, the column buffer and the line ends are left unset:
+    // each is written before it is read, and clearing them for every line
+    // would cost more than the line's columns.
     // cppcheck-suppress uninitMemberVar
     explicit LineReader(ByteInput& line_input)
         : input(line_input)
@@ -64,13 +75,16 @@ struct LineReader {
     std::size_t next_column = 0;
     // The kept bytes of a column read by the text rules.
     unsigned char column_buffer[column_buffer_size];
+    // Bit k for column k read by the text rules, whose line ends are then
+    // in line_ends[k] (the others' are left unset).
+    unsigned text_rules_columns = 0;
+    ColumnLineEnds line_ends[field_count];
 };
 
 // The slow half of read_column, for it alone: the column at the read
-// position read byte by byte by the text rules (CR LF as LF, counted; 0x1A
-// at a console), up to and past its separator, its first `keep` bytes (at
-// most column_buffer_size - 1) copied into the column buffer. The plain
-// bytes are found again after it.
+// position read byte by byte by the text rules (CR LF as LF, counted, and
+// a lone CR too where it ends lines; 0x1A at a console), up to and past its separator, its first `keep` bytes
+// (at most column_buffer_size - 1) copied into the column buffer. The plain bytes are found again after it.
 ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep);
 
 // The next column of the line, read up to and past its separator (or to

@@ -7,6 +7,7 @@
 #include "codepage/codepage.h"
 #include "pack/line_reader.h"
 #include "pack/pack_report.h"
+#include "pack/text_shape.h"
 
 namespace bitext {
 
@@ -36,22 +37,91 @@ constexpr std::size_t at_most(std::size_t count, std::size_t bound)
     return count < bound ? count : bound;
 }
 
-// The line's first difference from its record, in words after
-// "line N: ", where N is `line`: the one place a difference is noted.
-// Only the first is kept; `describe` writes the words, unless the report
-// is full.
-template <typename Describe>
-[[gnu::noinline]] void note_difference(LineCheck* check, std::size_t line, Describe describe)
+// A new message of the line's check, or nullptr when none is to be built:
+// the report is full, or the line has as many as it can hold.
+CheckMessage* begin_message(LineCheck& check, std::size_t line, bool note, ReportCause cause)
 {
-    if (check == nullptr || !check->exact)
+    if ((check.report != nullptr && !report_has_room(*check.report)) ||
+        check.messages_used == LineCheck::messages_at_most)
+        return nullptr;
+    CheckMessage& message = check.messages[check.messages_used++];
+    message.text.used = 0;
+    message.line = line;
+    message.note = note;
+    message.cause = cause;
+    return &message;
+}
+
+// A field of the line that differs from its record, in words after
+// "line N: ", where N is `line`: the one place a difference is noted.
+// Every field that differs gets its message, in record order; `describe`
+// writes the words, unless the report is full.
+template <typename Describe>
+[[gnu::noinline]] void note_difference(
+    LineCheck* check, std::size_t line, ReportCause cause, Describe describe)
+{
+    if (check == nullptr)
         return;
     check->exact = false;
-    if (!check->describe)
+    CheckMessage* const message = begin_message(*check, line, false, cause);
+    if (message == nullptr)
         return;
-    add_text(check->message, "line ");
-    add_number(check->message, line);
-    add_text(check->message, ": ");
-    describe(check->message);
+    add_text(message->text, "line ");
+    add_number(message->text, line);
+    add_text(message->text, ": ");
+    describe(message->text);
+}
+
+// A column read by the text rules that holds a CR, in a text whose lines
+// end in CR alone or in CR CR LF: the column's line break was most likely
+// written by the dump as CR LF, which an editor or a program then rewrote
+// with the text's other line ends.
+void note_line_end_rewritten(LineCheck& check, const FieldSpec& field, const ColumnLineEnds& ends)
+{
+    const bool lone = check.line_ends == LineEnds::cr && ends.holds_lone_cr;
+    const bool before_lf = check.line_ends == LineEnds::cr_cr_lf && ends.holds_cr_before_lf;
+    if (!(lone || before_lf))
+        return;
+    CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::none);
+    if (message == nullptr)
+        return;
+    ReportLine& text = message->text;
+    add_text(text,
+        lone ? "the lines of the text end in CR alone, as in an editor's \"mac\" format, so the CR (0D) in "
+             : "the lines of the text end in CR CR LF, as a program that adds a CR to each CR LF "
+               "writes, so the CR LF (0D 0A) in ");
+    add_text(text, field_name_text(field.name));
+    add_text(text,
+        lone ? " is most likely a line break that the dump wrote as CR LF: CR is stored in its place; "
+               "save the text with CR LF or LF line ends and pack it again"
+             : " is most likely a line break that the dump wrote as CR LF: CR LF is stored in its place; "
+               "save the text with CR LF or LF line ends and pack it again");
+}
+
+// The last column of a line that ends in a line end and is closed by a
+// separator that opens the next line, not by one before the line end: the
+// line lacks its closing separator. A dump's own line whose last value
+// ends in a line break has its closing separator followed by a line end.
+void note_missing_closing_separator(
+    LineCheck& check, ByteInput& input, const FieldSpec& field, const ColumnLineEnds& ends)
+{
+    if (ends.last != text::line_feed && ends.last != text::carriage_return)
+        return;
+    if (input.position == input.end && !refill(input))
+        return;
+    const unsigned char after = input.buffer[input.position];
+    if (after == text::line_feed || after == text::carriage_return)
+        return;
+    check.ran_into_next_line = true;
+    CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::line_ends);
+    if (message == nullptr)
+        return;
+    ReportLine& text = message->text;
+    add_text(text, "the line lacks its closing '|': ");
+    add_text(text, field_name_text(field.name));
+    add_text(text,
+        " ran on past the line end to the next line's opening '|', and the records after it "
+        "are read out of step; add the '|' at the end of the line and pack it again");
 }
 
 // What the quick way of encode_column leaves: the field cleared again and
@@ -127,13 +197,15 @@ template <typename Describe>
     std::memcpy(record + field.offset, column.bytes, count);
 }
 
-[[gnu::always_inline]] inline void check_flag_column(LineCheck* check, const ColumnView& column, unsigned char first, unsigned char stored)
+[[gnu::always_inline]] inline void check_flag_column(
+    LineCheck* check, const ColumnView& column, unsigned char first, unsigned char stored)
 {
     if (check == nullptr || (column.length == 1 && (first == text::flag_clear || first == text::flag_set)))
         return;
-    note_difference(check, column.line,
-        [first, length = column.length, stored](
-            ReportLine& message) { describe_flag_column(message, first, length, stored); });
+    note_difference(
+        check, column.line, ReportCause::none, [first, length = column.length, stored](ReportLine& message) {
+            describe_flag_column(message, first, length, stored);
+        });
 }
 
 // Whether the field holds exactly the column: the conversion is exact and
@@ -143,11 +215,10 @@ template <typename Describe>
 {
     if (check == nullptr || (converted.exact && converted.text_length == column.length))
         return;
-    note_difference(check, column.line,
+    note_difference(check, column.line, ReportCause::code_page,
         [&field, bytes = column.bytes, kept = column.kept, length = column.length,
-            dropped = column.characters_dropped](ReportLine& message) {
-            describe_language_column(message, field, bytes, kept, length, dropped);
-        });
+            dropped = column.characters_dropped](
+            ReportLine& message) { describe_language_column(message, field, bytes, kept, length, dropped); });
 }
 
 // A raw column's bytes that its check compares, the first `kept` of
@@ -162,8 +233,8 @@ struct RawColumn {
 // Whether a raw column is what its field gives back: the field's text as
 // dump takes it, which runs on into the next field when the field is full,
 // is the column's bytes.
-[[gnu::always_inline]] inline void check_raw_column(LineCheck* check, const RecordLayout& layout, const FieldSpec& field,
-    const unsigned char* record, const RawColumn& column)
+[[gnu::always_inline]] inline void check_raw_column(LineCheck* check, const RecordLayout& layout,
+    const FieldSpec& field, const unsigned char* record, const RawColumn& column)
 {
     if (check == nullptr)
         return;
@@ -175,18 +246,25 @@ struct RawColumn {
     if (column.kept == column.length && given_back.size() == column.length &&
         (column.length == 0 || std::memcmp(given_back.data(), column.bytes, column.length) == 0))
         return;
-    note_difference(check, column.line,
+    note_difference(check, column.line, ReportCause::none,
         [&field, bytes = column.bytes, kept = at_most(column.kept, field.width), length = column.length,
-            given_back](ReportLine& message) { describe_raw_column(message, field, bytes, kept, length, given_back); });
+            given_back](
+            ReportLine& message) { describe_raw_column(message, field, bytes, kept, length, given_back); });
 }
 
 // The end of the input inside a column: the record is cut short.
-[[gnu::always_inline]] inline bool note_input_ended(LineCheck* check, const ByteInput& input, const ColumnView& column,
-    const RecordLayout& layout, const FieldSpec& field)
+[[gnu::always_inline]] inline bool note_input_ended(LineCheck* check, const ByteInput& input,
+    const ColumnView& column, const LineReader& reader, const RecordLayout& layout, const FieldSpec& field)
 {
     if (!column.input_ended)
         return false;
-    note_difference(check, current_line(input),
+    // A line end just before the end of the input ends the text's last
+    // line, which the record is on.
+    // (It was read by the text rules: the input ends in no other.)
+    const ColumnLineEnds& ends = reader.line_ends[reader.next_column - 1];
+    const bool after_line_end =
+        ends.last == text::line_feed || (ends.last == text::carriage_return && input.lone_cr_ends_line);
+    note_difference(check, current_line(input) - (after_line_end ? 1 : 0), ReportCause::none,
         [&layout, &field](ReportLine& message) { describe_input_ended(message, layout, field); });
     return true;
 }
@@ -200,7 +278,8 @@ struct PendingRawCheck {
     unsigned char bytes[max_record_size];
 };
 
-void keep_for_check(PendingRawCheck& pending, const FieldSpec& field, const ColumnView& column, std::size_t keep)
+void keep_for_check(
+    PendingRawCheck& pending, const FieldSpec& field, const ColumnView& column, std::size_t keep)
 {
     const RawColumn raw{column.line, at_most(column.kept, keep), column.length, column.bytes};
     if (raw.length < field.width && std::memchr(raw.bytes, 0, raw.length) == nullptr)
@@ -214,7 +293,8 @@ void keep_for_check(PendingRawCheck& pending, const FieldSpec& field, const Colu
 // the check of it (nullptr for none).
 struct LinePacking {
     const RecordLayout& layout;
-    const ByteInput& input;
+    ByteInput& input;
+    const LineReader& reader;
     unsigned char* record;
     LineCheck* check;
 };
@@ -227,7 +307,7 @@ struct LinePacking {
 {
     const unsigned char first = column.kept > 0 ? column.bytes[0] : text::flag_base;
     line.record[field.offset] = static_cast<unsigned char>(first - text::flag_base);
-    if (note_input_ended(line.check, line.input, column, line.layout, field))
+    if (note_input_ended(line.check, line.input, column, line.reader, line.layout, field))
         return false;
     check_flag_column(line.check, column, first, line.record[field.offset]);
     return true;
@@ -237,7 +317,7 @@ struct LinePacking {
     LinePacking& line, const FieldSpec& field, const ColumnView& column)
 {
     const CheckedConversion converted = encode_column(column, field, line.record);
-    if (note_input_ended(line.check, line.input, column, line.layout, field))
+    if (note_input_ended(line.check, line.input, column, line.reader, line.layout, field))
         return false;
     check_language_column(line.check, field, column, converted);
     return true;
@@ -250,7 +330,7 @@ struct LinePacking {
 {
     copy_raw_column(line.record, line.layout, field, column);
     if (!last) {
-        if (note_input_ended(line.check, line.input, column, line.layout, field))
+        if (note_input_ended(line.check, line.input, column, line.reader, line.layout, field))
             return false;
         if (line.check != nullptr)
             keep_for_check(pending, field, column, keep);
@@ -258,23 +338,37 @@ struct LinePacking {
     }
     if (pending.field != nullptr)
         check_raw_column(line.check, line.layout, *pending.field, line.record, pending.column);
-    if (note_input_ended(line.check, line.input, column, line.layout, field))
+    if (note_input_ended(line.check, line.input, column, line.reader, line.layout, field))
         return false;
     check_raw_column(line.check, line.layout, field, line.record,
         {column.line, at_most(column.kept, keep), column.length, column.bytes});
     return true;
 }
 
+// The notes on the line ends of a whole line's columns read by the text
+// rules, once the line is read: the input is then just past its last
+// column's separator.
+[[gnu::noinline]] void note_line_ends(const RecordLayout& layout, const LineReader& reader, LineCheck& check)
+{
+    for (std::size_t k = 1; k < field_count; ++k) {
+        if ((reader.text_rules_columns >> k & 1u) == 0)
+            continue;
+        note_line_end_rewritten(check, layout.fields[k], reader.line_ends[k]);
+        if (k + 1 == field_count)
+            note_missing_closing_separator(check, reader.input, layout.fields[k], reader.line_ends[k]);
+    }
+}
+
 // The columns of a line into the fields of its record, each checked as it
 // is stored; inlined for each layout of the tools, whose fields are then
-// constants. The fields are written through the pointer to the record in
-// LinePacking.
-[[gnu::always_inline]] inline void pack_fields(
-    // NOLINTNEXTLINE(readability-non-const-parameter)
-    const RecordLayout& layout, ByteInput& input, unsigned char* record, LineCheck* check)
+// constants. (The record is written through `line`, which clang-tidy does
+// not follow.)
+[[gnu::always_inline]] inline void pack_fields(const RecordLayout& layout, ByteInput& input,
+    unsigned char* record,  // NOLINT(readability-non-const-parameter)
+    LineCheck* check)
 {
     LineReader reader(input);
-    LinePacking line{layout, input, record, check};
+    LinePacking line{layout, input, reader, record, check};
     PendingRawCheck pending;
 #pragma GCC unroll 5
     for (std::size_t k = 0; k < field_count; ++k) {
@@ -296,6 +390,8 @@ struct LinePacking {
         if (!goes_on)
             return;
     }
+    if (check != nullptr && reader.text_rules_columns != 0 && check->in_step)
+        note_line_ends(layout, reader, *check);
 }
 
 }  // namespace
@@ -312,25 +408,41 @@ void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* reco
 namespace {
 
 // What the search for a separator has seen so far: the text it passes
-// over is reported unless it is line ends, and byte-order marks each at
-// the start of a line.
+// over is reported unless it is line ends, and byte-order marks that come
+// before any other text passed over since the last record (at the start,
+// twice at the start, or straight after a closing separator, where one
+// text was joined to the end of another).
 struct SkipState {
-    bool at_line_start = true;  // the input starts a line
     bool line_end_since_record = false;
-    bool after_record = false;          // a record has been read
-    unsigned byte_order_mark_seen = 0;  // bytes of a byte-order mark matched so far
+    bool after_record = false;           // a record has been read
+    unsigned byte_order_mark_seen = 0;   // bytes of a byte-order mark matched so far
+    std::size_t line_ends_pending = 0;   // line ends passed over after text, not yet in its excerpt
+    bool after_carriage_return = false;  // the last byte passed over was a CR
+    bool after_text = false;             // the last byte passed over was text, no line end
 };
 
-void note_passed_text(const ByteInput& input, const SkipState& state, PassedText& passed,
+void add_to_excerpt(PassedText& passed, const unsigned char* bytes, std::size_t count)
+{
+    for (std::size_t k = 0; k < count && passed.excerpt_size < sizeof passed.excerpt; ++k)
+        passed.excerpt[passed.excerpt_size++] = bytes[k];
+}
+
+void note_passed_text(const ByteInput& input, SkipState& state, PassedText& passed,
     const unsigned char* bytes, std::size_t count)
 {
     if (!passed.found) {
         passed.found = true;
+        passed.excerpt_size = 0;
+        passed.text_size = 0;
         passed.line = current_line(input);
         passed.right_after_record = state.after_record && !state.line_end_since_record;
     }
-    for (std::size_t k = 0; k < count && passed.excerpt_size < sizeof passed.excerpt; ++k)
-        passed.excerpt[passed.excerpt_size++] = bytes[k];
+    // Line ends between pieces of text show in the excerpt, as \r\n.
+    for (; state.line_ends_pending > 0; --state.line_ends_pending) {
+        add_to_excerpt(passed, reinterpret_cast<const unsigned char*>("\r\n"), 2);
+        passed.text_size += 2;
+    }
+    add_to_excerpt(passed, bytes, count);
     passed.text_size += count;
 }
 
@@ -339,8 +451,9 @@ void end_byte_order_mark(const ByteInput& input, SkipState& state, PassedText& p
 {
     if (state.byte_order_mark_seen == 0)
         return;
-    note_passed_text(input, state, passed, text::byte_order_mark.data(), state.byte_order_mark_seen);
+    const unsigned seen = state.byte_order_mark_seen;
     state.byte_order_mark_seen = 0;
+    note_passed_text(input, state, passed, text::byte_order_mark.data(), seen);
 }
 
 void pass_over_byte(ByteInput& input, SkipState& state, PassedText& passed, unsigned char byte)
@@ -354,20 +467,24 @@ void pass_over_byte(ByteInput& input, SkipState& state, PassedText& passed, unsi
         end_byte_order_mark(input, state, passed);
     }
     if (byte == text::line_feed || byte == text::carriage_return) {
-        if (byte == text::line_feed)
+        // The bytes here are as they stand in the input: CR LF is one line
+        // end.
+        const bool second_of_pair = byte == text::line_feed && state.after_carriage_return;
+        state.after_carriage_return = byte == text::carriage_return;
+        state.after_text = false;
+        if (byte == text::line_feed ? !(second_of_pair && input.lone_cr_ends_line) : input.lone_cr_ends_line)
             ++input.line_feeds_read;
-        state.at_line_start = true;
         state.line_end_since_record = true;
         if (passed.found)
-            ++passed.text_size;
+            state.line_ends_pending += second_of_pair ? 0 : 1;
         return;
     }
-    if (state.at_line_start && byte == text::byte_order_mark[0]) {
-        state.at_line_start = false;
+    state.after_carriage_return = false;
+    state.after_text = true;
+    if (!passed.found && byte == text::byte_order_mark[0]) {
         state.byte_order_mark_seen = 1;
         return;
     }
-    state.at_line_start = false;
     note_passed_text(input, state, passed, &byte, 1);
 }
 
@@ -381,12 +498,14 @@ bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& pa
         const unsigned char* const from = input.buffer + input.position;
         if (from[0] == text::carriage_return && from[1] == text::line_feed && from[2] == text::separator) {
             ++input.line_feeds_read;
-            state.at_line_start = true;
             state.line_end_since_record = true;
             input.position += 3;
             return true;
         }
     }
+    state.line_ends_pending = 0;
+    state.after_carriage_return = false;
+    state.after_text = false;
     if (input.console) {
         for (int byte = next_text_byte(input); byte >= 0; byte = next_text_byte(input)) {
             if (byte == text::separator) {
@@ -417,78 +536,173 @@ bool skip_to_separator_noting(ByteInput& input, SkipState& state, PassedText& pa
     }
 }
 
-// Text saved as UTF-16 starts with that encoding's byte-order mark; it
-// would be read byte by byte as something else altogether.
-void notice_utf16(ByteInput& input, const LossReport& report)
+// The judgement of the whole text, made on the first buffer of input
+// before any record is read (see pack/text_shape.h): its note goes first,
+// and the cause it stands for is noted, so that the reports of each line
+// that it causes are left out. A text in UTF-16 or UTF-32 that says so by
+// its byte-order mark is refused: true, and nothing is to be read.
+struct WholeText {
+    ReportCause cause = ReportCause::none;  // what every line's reports come from, once noted
+    LineEnds line_ends = LineEnds::unknown;
+};
+
+bool judge_whole_text(const RecordLayout& layout, ByteInput& input, LossReport& report, WholeText& whole)
 {
-    if (input.position == input.end && !refill(input))
-        return;
-    if (input.end - input.position < 2)
-        return;
-    const unsigned char first = input.buffer[input.position];
-    const unsigned char second = input.buffer[input.position + 1];
-    if (!((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)))
-        return;
+    fill_for_judging(input);
+    const unsigned char* const bytes = input.buffer + input.position;
+    const std::size_t unread = input.end - input.position;
+    const std::size_t count = unread < judged_bytes_at_most ? unread : judged_bytes_at_most;
+    const TextShape shape = judge_text_shape(layout, bytes, count);
+    whole.line_ends = shape.line_ends;
+    input.lone_cr_ends_line = shape.line_ends == LineEnds::cr;
+    const WholeTextNote note = whole_text_note(shape, bytes, count);
+    if (note.cause == ReportCause::none)
+        return false;
+    if (note.refused) {
+        report.input_refused = true;
+        report_notice(report, note.line);
+        return true;
+    }
+    report_note(report, note.line);
+    note_cause(report, note.cause);
+    // A text in another encoding or out of step on every line gives no
+    // line whose report tells more than the note: all are left out.
+    if (note.cause != ReportCause::code_page)
+        whole.cause = note.cause;
+    return false;
+}
+
+ReportCause cause_of(const CheckMessage& message, const WholeText& whole)
+{
+    return whole.cause != ReportCause::none ? whole.cause : message.cause;
+}
+
+// The messages of a record's line, in order: the first loss line reports
+// the record, the others follow it.
+void report_line_check(LossReport& report, std::size_t record, const LineCheck& check, const WholeText& whole)
+{
+    bool record_reported = false;
+    for (std::size_t k = 0; k < check.messages_used; ++k) {
+        const CheckMessage& message = check.messages[k];
+        const ReportCause cause = cause_of(message, whole);
+        if (message.note) {
+            report_line_note(report, message.line, message.text, cause);
+        } else if (!record_reported) {
+            report_record(report, record, message.text, cause);
+            record_reported = true;
+        } else {
+            report_record_again(report, message.text, cause);
+        }
+    }
+    // Over the cap no line was built: the record is counted, and no line
+    // is written for it.
+    if (!check.exact && !record_reported)
+        report_record(report, record, ReportLine{});
+}
+
+// The record read last: where its line started, for the note on its line
+// that the search after it may find, and whether its check has lines to
+// report, which wait for that note: it goes first.
+struct LastRecord {
+    std::size_t record = 0;
+    std::size_t line = 0;   // where the record's line started
+    bool in_step = false;   // the record started a line: its line's separators are its own
+    bool reported = false;  // its check has lines to report
+};
+
+void note_typed_separator(LossReport& report, const LastRecord& last, const WholeText& whole)
+{
     ReportLine line;
-    add_text(line, "the text starts with ");
-    add_hex(line, input.buffer + input.position, 2);
     add_text(line,
-        ", the byte-order mark of UTF-16: it is no UTF-8 text and cannot be packed as it is; "
-        "save it as UTF-8 and pack it again");
-    report_notice(report, line);
+        "the line holds more '|' than its record has columns: a '|' inside a value splits it, the "
+        "format has no escape for it, and the records after it are read out of step; take the '|' out "
+        "of the value");
+    report_line_note(report, last.line, line, whole.cause);
+}
+
+void report_text_after_records(LossReport& report, const PassedText& passed, const WholeText& whole)
+{
+    ReportLine line;
+    add_text(line, "line ");
+    add_number(line, passed.line);
+    add_text(line, ": ");
+    describe_passed_text(line, passed, false, PassedWhere::after_last_record);
+    report_text_after_last_record(report, line, whole.cause);
+}
+
+void report_passed_text_before_record(
+    LossReport& report, const PassedText& passed, bool stray, bool noted_already, const WholeText& whole)
+{
+    ReportLine line;
+    add_text(line, "line ");
+    add_number(line, passed.line);
+    add_text(line, ": ");
+    describe_passed_text(line, passed, stray, PassedWhere::before_record);
+    report_passed_text(report, line, whole.cause, !noted_already);
 }
 
 }  // namespace
 
 void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report)
 {
-    notice_utf16(input, report);
+    WholeText whole;
+    if (judge_whole_text(layout, input, report, whole)) {
+        finish_report(report, 0);
+        return;
+    }
     SkipState state;
     std::size_t records = 0;
     // Made once, and brought back to their first state for every line.
     PassedText passed;
     LineCheck check;
+    check.report = &report;
+    check.line_ends = whole.line_ends;
+    LastRecord last;
     while (output.error == 0) {
         passed.found = false;
-        passed.excerpt_size = 0;
-        passed.text_size = 0;
-        if (!skip_to_separator_noting(input, state, passed)) {
-            if (passed.found) {
-                ReportLine line;
-                add_text(line, "line ");
-                add_number(line, passed.line);
-                add_text(line, ": ");
-                describe_passed_text(line, passed, false, PassedWhere::after_last_record);
-                report_text_after_last_record(report, line);
-            }
+        const bool found_separator = skip_to_separator_noting(input, state, passed);
+        if (passed.found && records > 0) {
+            // Text straight after the record, and text straight before the
+            // separator that ends the search: the record's line held more
+            // separators than the record took (a line of a dump ends with
+            // its closing separator and a line end).
+            const bool extra_separator = passed.right_after_record && state.after_text;
+            if (extra_separator && found_separator && last.in_step && !check.ran_into_next_line)
+                note_typed_separator(report, last, whole);
+        }
+        if (last.reported) {
+            report_line_check(report, last.record, check, whole);
+            last.reported = false;
+        }
+        if (!found_separator) {
+            if (passed.found)
+                report_text_after_records(report, passed, whole);
             break;
+        }
+        if (passed.found) {
+            const bool stray = passed.right_after_record && !state.line_end_since_record;
+            report_passed_text_before_record(report, passed, stray, check.ran_into_next_line, whole);
         }
         unsigned char* const record = output_room(output, layout.record_size);
         std::memset(record, 0, layout.record_size);
         check.exact = true;
-        check.describe = report_has_room(report);
-        check.message.used = 0;
-        if (passed.found) {
-            check.exact = false;
-            if (check.describe) {
-                const bool stray = passed.right_after_record && !state.line_end_since_record;
-                add_text(check.message, "line ");
-                add_number(check.message, passed.line);
-                add_text(check.message, ": ");
-                describe_passed_text(check.message, passed, stray, PassedWhere::before_record);
-            }
-        }
+        check.messages_used = 0;
+        check.ran_into_next_line = false;
+        last.line = current_line(input);
+        last.in_step = !state.after_record || (state.line_end_since_record && !passed.found);
+        check.in_step = last.in_step;
         pack_line(layout, input, record, &check);
         if (input.error != 0)
             break;  // a failed read leaves no half-read record behind
         commit_bytes(output, layout.record_size);
-        if (!check.exact)
-            report_record(report, records, check.message);
+        last.record = records;
+        last.reported = !check.exact || check.messages_used > 0;
         ++records;
         state.after_record = true;
-        state.at_line_start = false;
         state.line_end_since_record = false;
     }
+    if (last.reported)  // the output failed after the record
+        report_line_check(report, last.record, check, whole);
     finish_report(report, records);
 }
 

@@ -25,6 +25,16 @@ std::size_t ill_formed_span(const unsigned char* bytes, std::size_t count)
     return span;
 }
 
+// The bytes of a run of ill-formed sequences at bytes[0], up to the next
+// well-formed character or NUL, 16 at the most (what an excerpt shows).
+std::size_t ill_formed_run(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t run = 0;
+    while (run < count && run < 16 && bytes[run] != 0 && whole_utf8_character(bytes + run, count - run) == 0)
+        run += ill_formed_span(bytes + run, count - run);
+    return run < count ? run : count;
+}
+
 void add_written(ReportLine& line, const CharacterRoundTrip& codes)
 {
     add_text(line, "written as ");
@@ -32,6 +42,97 @@ void add_written(ReportLine& line, const CharacterRoundTrip& codes)
     add_text(line, " (");
     add_hex(line, codes.there.bytes, codes.there.size);
     add_text(line, ")");
+}
+
+// Whether a conversion gave '?' and nothing else: the code page's mark
+// for a character it has no code for.
+bool only_question_marks(const CharacterText& text)
+{
+    if (text.size == 0)
+        return false;
+    for (std::size_t k = 0; k < text.size; ++k) {
+        if (text.bytes[k] != '?')
+            return false;
+    }
+    return true;
+}
+
+// Characters that have a near twin of the same look: where a code page
+// has no code for one of a pair but an exact code for the other, the
+// message names the other. Each pair is tried both ways.
+struct TwinCharacters {
+    char32_t one;
+    char32_t other;
+};
+
+constexpr TwinCharacters twin_characters[] = {
+    {0x301C, 0xFF5E},  // WAVE DASH, FULLWIDTH TILDE
+    {0x2212, 0xFF0D},  // MINUS SIGN, FULLWIDTH HYPHEN-MINUS
+    {0x2014, 0x2015},  // EM DASH, HORIZONTAL BAR
+    {0x2016, 0x2225},  // DOUBLE VERTICAL LINE, PARALLEL TO
+    {0x00A2, 0xFFE0},  // CENT SIGN, FULLWIDTH CENT SIGN
+    {0x00A3, 0xFFE1},  // POUND SIGN, FULLWIDTH POUND SIGN
+    {0x00AC, 0xFFE2},  // NOT SIGN, FULLWIDTH NOT SIGN
+    {0x00A6, 0xFFE4},  // BROKEN BAR, FULLWIDTH BROKEN BAR
+    {0x00B7, 0x30FB},  // MIDDLE DOT, KATAKANA MIDDLE DOT
+    {0x2225, 0x2016},
+};
+
+std::size_t utf8_of(char32_t code_point, unsigned char* bytes)
+{
+    if (code_point < 0x80) {
+        bytes[0] = static_cast<unsigned char>(code_point);
+        return 1;
+    }
+    if (code_point < 0x800) {
+        bytes[0] = static_cast<unsigned char>(0xC0 | (code_point >> 6));
+        bytes[1] = static_cast<unsigned char>(0x80 | (code_point & 0x3F));
+        return 2;
+    }
+    bytes[0] = static_cast<unsigned char>(0xE0 | (code_point >> 12));
+    bytes[1] = static_cast<unsigned char>(0x80 | ((code_point >> 6) & 0x3F));
+    bytes[2] = static_cast<unsigned char>(0x80 | (code_point & 0x3F));
+    return 3;
+}
+
+// Whether a character of the Basic Multilingual Plane has an exact code in
+// the code page.
+bool has_exact_code(char32_t code_point, unsigned code_page)
+{
+    unsigned char bytes[4];
+    const std::size_t length = utf8_of(code_point, bytes);
+    const CharacterRoundTrip codes = round_trip_character(code_page, CharacterFrom::utf8, bytes, length);
+    return codes.back.size == length && std::memcmp(codes.back.bytes, bytes, length) == 0;
+}
+
+// Combining kana sound marks and conjoining Hangul jamo: the pieces of
+// decomposed text (NFD), as some systems write file names and text.
+bool is_decomposed_piece(char32_t code_point)
+{
+    return (code_point >= 0x3099 && code_point <= 0x309A) || (code_point >= 0x1100 && code_point <= 0x11FF) ||
+        (code_point >= 0xA960 && code_point <= 0xA97F) || (code_point >= 0xD7B0 && code_point <= 0xD7FF);
+}
+
+// A hint after the message of a character that does not come back: its
+// twin that the code page has, or that decomposed text is to be composed.
+void add_hint(ReportLine& line, char32_t code_point, unsigned code_page)
+{
+    if (is_decomposed_piece(code_point)) {
+        add_text(line, "; the text is decomposed (NFD): compose it (NFC) and pack it again");
+        return;
+    }
+    for (const TwinCharacters& twin : twin_characters) {
+        if (twin.one != code_point || !has_exact_code(twin.other, code_page))
+            continue;
+        unsigned char bytes[4];
+        const std::size_t length = utf8_of(twin.other, bytes);
+        add_text(line, "; its twin ");
+        add_excerpt(line, bytes, length);
+        add_text(line, " ");
+        add_code_point(line, twin.other);
+        add_text(line, " has one: type that instead");
+        return;
+    }
 }
 
 void add_too_long(ReportLine& line, const FieldSpec& field, std::size_t kept, std::size_t characters)
@@ -82,13 +183,12 @@ void describe_language_column(ReportLine& line, const FieldSpec& field, const un
         }
         const std::size_t size = whole_utf8_character(bytes + i, available - i);
         const bool ill_formed = size == 0;
-        const std::size_t taken = ill_formed ? ill_formed_span(bytes + i, available - i) : size;
+        const std::size_t taken = ill_formed ? ill_formed_run(bytes + i, available - i) : size;
         // The character's code in the field's code page, and that code
-        // decoded again; U+FFFD stands for an ill-formed sequence.
-        const CharacterRoundTrip codes = ill_formed
-            ? round_trip_character(field.code_page, CharacterFrom::utf8,
-                  reinterpret_cast<const unsigned char*>("\xEF\xBF\xBD"), 3)
-            : round_trip_character(field.code_page, CharacterFrom::utf8, bytes + i, size);
+        // decoded again; of a run of ill-formed bytes, what the conversion
+        // writes for all of them.
+        const CharacterRoundTrip codes =
+            round_trip_character(field.code_page, CharacterFrom::utf8, bytes + i, taken);
         if (written + codes.there.size > room) {
             add_too_long(line, field, characters,
                 characters + utf8_characters_begun(bytes + i, available - i) + characters_after);
@@ -107,12 +207,17 @@ void describe_language_column(ReportLine& line, const FieldSpec& field, const un
             add_code_point(line, code_point_of(bytes + i, size));
             add_text(line, " ");
             add_excerpt(line, bytes + i, size);
-            const bool no_code = codes.back.size > 0 && codes.back.bytes[0] == '?' &&
-                codes.there.size == codes.back.size && std::memcmp(codes.back.bytes, "??", codes.there.size) == 0;
+            const bool no_code = codes.there.size == codes.back.size && only_question_marks(codes.there) &&
+                std::memcmp(codes.there.bytes, codes.back.bytes, codes.there.size) == 0;
             add_text(line, no_code ? " has no code in " : " has no exact code in ");
             add_code_page(line, field.code_page);
             add_text(line, "; ");
             add_written(line, codes);
+            // A best fit keeps its message; a character without a code
+            // gets its twin, and a decomposed piece the advice to compose.
+            const char32_t code_point = code_point_of(bytes + i, size);
+            if (no_code || is_decomposed_piece(code_point))
+                add_hint(line, code_point, field.code_page);
             return;
         }
         written += codes.there.size;

@@ -35,7 +35,7 @@ struct PassedText {
     bool right_after_record = false;  // on the line where the record before it ended
     unsigned char excerpt[64] = {};
     std::size_t excerpt_size = 0;
-    std::size_t text_size = 0;  // all of it from its first byte, line ends among it
+    std::size_t text_size = 0;  // all of it from its first byte, line ends among it as CR LF
 };
 
 enum class PassedWhere { before_record, after_last_record };

@@ -119,8 +119,16 @@ void add_excerpt(ReportLine& line, const unsigned char* bytes, std::size_t count
     while (i < count && characters < excerpt_characters) {
         const std::size_t length = whole_utf8_character(bytes + i, count - i);
         if (length == 0 || is_control(bytes + i, length)) {
-            for (std::size_t k = 0; k < (length == 0 ? 1 : length); ++k)
-                add_escaped_byte(line, bytes[i + k]);
+            for (std::size_t k = 0; k < (length == 0 ? 1 : length); ++k) {
+                // Line ends as \r and \n, so that words on both sides of
+                // one stay apart and the ends read as they are written.
+                if (bytes[i + k] == '\r')
+                    add_text(line, "\\r");
+                else if (bytes[i + k] == '\n')
+                    add_text(line, "\\n");
+                else
+                    add_escaped_byte(line, bytes[i + k]);
+            }
             i += length == 0 ? 1 : length;
         } else {
             add_bytes(line, reinterpret_cast<const char*>(bytes + i), length);
@@ -163,10 +171,23 @@ void report_record(LossReport& report, std::size_t record, const ReportLine& lin
     write_capped_line(report, line, cause);
 }
 
-void report_text_after_last_record(LossReport& report, const ReportLine& line)
+void report_record_again(LossReport& report, const ReportLine& line, ReportCause cause)
+{
+    write_capped_line(report, line, cause);
+}
+
+void report_passed_text(LossReport& report, const ReportLine& line, ReportCause cause, bool written)
+{
+    ++report.lines_passed_over;
+    if (written)
+        write_capped_line(report, line, cause);
+}
+
+void report_text_after_last_record(LossReport& report, const ReportLine& line, ReportCause cause)
 {
     report.text_after_last_record = true;
-    write_capped_line(report, line, ReportCause::none);
+    ++report.lines_passed_over;
+    write_capped_line(report, line, cause);
 }
 
 void report_dropped_bytes(LossReport& report, std::size_t count, const ReportLine& line)
@@ -204,8 +225,8 @@ void report_notice(const LossReport& report, const ReportLine& line)
 
 bool anything_reported(const LossReport& report)
 {
-    return report.records_reported > 0 || report.text_after_last_record || report.bytes_dropped > 0 ||
-        report.notes > 0;
+    return report.records_reported > 0 || report.lines_passed_over > 0 || report.bytes_dropped > 0 ||
+        report.notes > 0 || report.input_refused;
 }
 
 namespace {
@@ -217,6 +238,13 @@ void add_records(ReportLine& line, std::size_t records, const char* one, const c
 }
 
 // "5 bytes after the last record are dropped"
+// "text was passed over on 2 lines"
+void add_lines_passed_over(ReportLine& line, std::size_t count)
+{
+    add_text(line, "text was passed over on ");
+    add_records(line, count, " line", " lines");
+}
+
 void add_dropped_bytes(ReportLine& line, std::size_t count)
 {
     add_records(line, count, " byte after the last record is", " bytes after the last record are");
@@ -227,18 +255,20 @@ void add_dropped_bytes(ReportLine& line, std::size_t count)
 
 void finish_report(const LossReport& report, std::size_t records)
 {
-    if (!anything_reported(report))
+    if (!anything_reported(report) || report.input_refused)
         return;
     ReportLine line;
-    const bool passed_over = report.text_after_last_record;
+    const bool passed_over = report.lines_passed_over > 0;
     const bool dropped = report.bytes_dropped > 0;
     if (report.records_reported > 0) {
         add_number(line, report.records_reported);
         add_text(line, " of ");
         add_records(line, records, " record does", " records do");
         add_text(line, " not read back exactly");
-        if (passed_over)
-            add_text(line, ", and text after the last record is passed over");
+        if (passed_over) {
+            add_text(line, ", and ");
+            add_lines_passed_over(line, report.lines_passed_over);
+        }
         if (dropped) {
             add_text(line, ", and ");
             add_dropped_bytes(line, report.bytes_dropped);
@@ -249,11 +279,13 @@ void finish_report(const LossReport& report, std::size_t records)
         add_text(line, "no record in the input: its ");
         add_records(line, report.bytes_dropped, " byte is", " bytes are");
         add_text(line, " dropped");
-    } else if (passed_over || dropped) {
-        if (passed_over)
-            add_text(line, "text after the last record is passed over");
-        else
-            add_dropped_bytes(line, report.bytes_dropped);
+    } else if (passed_over) {
+        add_text(line, records == 1 ? "the " : "all ");
+        add_records(line, records, " record reads", " records read");
+        add_text(line, " back exactly; ");
+        add_lines_passed_over(line, report.lines_passed_over);
+    } else if (dropped) {
+        add_dropped_bytes(line, report.bytes_dropped);
         add_text(line, "; the ");
         add_records(line, records, " record reads", " records read");
         add_text(line, " back exactly");
@@ -274,6 +306,8 @@ void finish_report(const LossReport& report, std::size_t records)
 
 int run_exit_status(const LossReport& report, int stream_status)
 {
+    if (report.input_refused && stream_status == 0)
+        stream_status = 1;  // as a read error
     if (!report.check_mode)
         return stream_status;
     if (stream_status != 0)

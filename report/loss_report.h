@@ -54,7 +54,8 @@ void add_hex(ReportLine& line, const unsigned char* bytes, std::size_t count);
 // "U+00E9"
 void add_code_point(ReportLine& line, char32_t code_point);
 // Bytes of the data between double quotes: UTF-8 characters as they are,
-// control characters and bytes that are not UTF-8 as \xNN, cut after
+// CR and LF as \r and \n, other control characters and bytes that are not
+// UTF-8 as \xNN, cut after
 // excerpt_characters characters with an ellipsis, which also stands at the
 // end when `cut` says the bytes are only the start of the data.
 void add_excerpt(ReportLine& line, const unsigned char* bytes, std::size_t count, bool cut = false);
@@ -85,8 +86,10 @@ struct LossReport {
     std::size_t lines_over_cap = 0;  // loss lines and line notes left out for the cap
     std::size_t notes = 0;           // notes of both kinds, any left out for the cap included
     bool text_after_last_record = false;
-    std::size_t bytes_dropped = 0;  // dump: the bytes of an incomplete last record
-    unsigned noted_causes = 0;      // bit 1 << cause for each ReportCause noted
+    std::size_t lines_passed_over = 0;  // pack: lines on which text was passed over
+    bool input_refused = false;         // pack: the input is no text it can read (a run that failed)
+    std::size_t bytes_dropped = 0;      // dump: the bytes of an incomplete last record
+    unsigned noted_causes = 0;          // bit 1 << cause for each ReportCause noted
     ReportedRecordHook hook = nullptr;
     void* hook_context = nullptr;
 };
@@ -114,8 +117,20 @@ inline bool report_has_room(const LossReport& report, ReportCause cause = Report
 void report_record(
     LossReport& report, std::size_t record, const ReportLine& line, ReportCause cause = ReportCause::none);
 
+// Another line for a record already reported, for a further field that
+// does not come back: under the cap, not counted again.
+void report_record_again(LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none);
+
+// Reports text passed over before a record, which is counted apart from
+// the records: the record after it may still read back exactly. A line
+// of a noted cause is counted and left out; `written` false counts it
+// only.
+void report_passed_text(
+    LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none, bool written = true);
+
 // Reports text passed over after the last record.
-void report_text_after_last_record(LossReport& report, const ReportLine& line);
+void report_text_after_last_record(
+    LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none);
 
 // Reports the `count` bytes of an incomplete last record, which are dropped.
 void report_dropped_bytes(LossReport& report, std::size_t count, const ReportLine& line);
@@ -133,7 +148,7 @@ void report_line_note(LossReport& report, std::size_t line_number, const ReportL
 void report_notice(const LossReport& report, const ReportLine& line);
 
 // Whether anything was reported that --check fails on: a record or bytes
-// that do not come back, text passed over, or a note.
+// that do not come back, text passed over, a note, or an input refused.
 bool anything_reported(const LossReport& report);
 
 // The closing line, "tool: 3 of 1204 records do not read back exactly",

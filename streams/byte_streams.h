@@ -39,6 +39,10 @@ struct ByteInputState {
     // The LFs read so far, as text, by the readers that count them (every
     // text reader of the pack tool); one CR LF pair is one.
     std::size_t line_feeds_read = 0;
+    // In a text whose lines end in CR alone, those readers count each CR
+    // that is not before an LF among the line feeds too, as an editor
+    // counts the lines.
+    bool lone_cr_ends_line = false;
 };
 
 struct ByteInput : ByteInputState {

@@ -152,8 +152,8 @@ inline std::vector<std::size_t> records_that_do_not_come_back(
 }
 
 // One line of a text as a reader takes it: its five columns, CR LF read as
-// LF, and whether text other than line ends and byte-order marks at the
-// start of a line stood before it, or the input ended inside it.
+// LF, and whether text other than line ends and byte-order marks stood
+// before it, or the input ended inside it.
 struct LineRead {
     std::array<std::string, field_count> columns;
     bool text_before = false;
@@ -181,19 +181,24 @@ inline TextRead read_for_reference(const std::string& input)
     const std::string text = with_crlf_as_lf(input);
     const std::string mark = "\xEF\xBB\xBF";
     TextRead read;
+    // A text that starts with the byte-order mark of UTF-16 or UTF-32 is
+    // refused whole.
+    for (const std::string& refused :
+        {std::string("\xFF\xFE"), std::string("\xFE\xFF"), std::string("\0\0\xFE\xFF", 4)}) {
+        if (input.compare(0, refused.size(), refused) == 0)
+            return read;
+    }
     std::size_t i = 0;
-    bool line_start = true;
     for (;;) {
+        // Line ends, and byte-order marks before any other text since the
+        // last record, are passed over in silence.
         bool passed = false;
         while (i < text.size() && text[i] != '|') {
             if (text[i] == '\n' || text[i] == '\r') {
-                line_start = true;
                 ++i;
-            } else if (line_start && text.compare(i, mark.size(), mark) == 0) {
-                line_start = false;
+            } else if (!passed && text.compare(i, mark.size(), mark) == 0) {
                 i += mark.size();
             } else {
-                line_start = false;
                 passed = true;
                 ++i;
             }
@@ -217,7 +222,6 @@ inline TextRead read_for_reference(const std::string& input)
             i = end + 1;
         }
         read.lines.push_back(line);
-        line_start = false;
     }
 }
 
@@ -245,8 +249,9 @@ struct PackExpectation {
 };
 
 // The records that pack wrote as `records` from `text` that do not hold what
-// their line says: text before the line, a line cut by the end of the input,
-// or columns other than those dump writes for the record.
+// their line says: a line cut by the end of the input, or columns other than
+// those dump writes for the record. Text passed over before a line is
+// counted apart: the record after it may read back.
 inline PackExpectation records_that_do_not_read_back(
     const RecordLayout& layout, const std::string& text, const std::string& records)
 {
@@ -260,7 +265,7 @@ inline PackExpectation records_that_do_not_read_back(
         const LineRead& line = read.lines[k];
         std::array<std::string, field_count> columns;
         const bool shaped = columns_of_dumped_line(with_crlf_as_lf(lines[k]), columns);
-        if (line.text_before || line.input_ended || !shaped || columns != line.columns)
+        if (line.input_ended || !shaped || columns != line.columns)
             expected.records.push_back(k);
     }
     return expected;

@@ -61,7 +61,11 @@ ReportRead read_report(const std::string& report, const std::string& tool, const
     for (const std::string& reported : lines_of(report)) {
         const std::string prefix = tool + ": " + key;
         if (reported.compare(0, prefix.size(), prefix) == 0) {
-            read.named.push_back(std::stoul(reported.substr(prefix.size())));
+            // A line of the text may be named by several report lines,
+            // one for each field and note: each line number counts once.
+            const std::size_t number = std::stoul(reported.substr(prefix.size()));
+            if (read.named.empty() || read.named.back() != number)
+                read.named.push_back(number);
             if (read.first.empty())
                 read.first = reported;
         } else {
@@ -193,8 +197,7 @@ const PackCase pack_cases[] = {
             return line(l, "0", "a", "b", "c", "d", "extra|\r\n") + sample_line(l) + sample_line(l);
         },
         {1, 2, 3},
-        "a stray column after the line's last separator: \"extra\"; the records after it are read out of "
-        "step"},
+        "note: the line holds more '|' than its record has columns: a '|' inside a value splits it"},
     {"a 0x1A after the last line", [](const RecordLayout& l) { return sample_line(l) + "\x1A"; }, {2},
         "text after the last record is passed over: \"\\x1A\""},
     {"a record over two lines, then a bad flag",
@@ -226,24 +229,6 @@ TEST(Report, PackNamesTheLinesThatDoNotReadBack)
                 << "wanted: " << key << "\ngot: " << read.first;
             EXPECT_NE(read.closing, "") << run.error;
         }
-    }
-}
-
-TEST(Report, PackSaysOnceThatUtf16IsNoUtf8)
-{
-    for (const std::string& mark : {std::string("\xFF\xFE"), std::string("\xFE\xFF")}) {
-        std::string text = mark;
-        for (char c : std::string("|0|a|b|c|d|\r\n")) {
-            text += mark[0] == '\xFF' ? std::string{c, '\0'} : std::string{'\0', c};
-        }
-        const testing::ToolRun run = run_tool(testing::pack110.path, text);
-        EXPECT_EQ(run.status, 0);
-        const std::vector<std::string> lines = lines_of(run.error);
-        ASSERT_GE(lines.size(), 2u) << run.error;
-        EXPECT_NE(lines[0].find("UTF-16"), std::string::npos) << lines[0];
-        EXPECT_NE(lines[0].find("save it as UTF-8"), std::string::npos) << lines[0];
-        EXPECT_EQ(lines[0].find("line "), std::string::npos)
-            << "the notice comes before the lines: " << lines[0];
     }
 }
 
@@ -379,7 +364,7 @@ TEST(Report, AtMostFiftyLinesThenTheCounts)
     lines = lines_of(packed.error);
     ASSERT_EQ(lines.size(), reported_lines_at_most + 1);
     EXPECT_EQ(lines.back(),
-        "pack110: 60 of 61 records do not read back exactly, and text after the last record is passed over "
+        "pack110: 60 of 61 records do not read back exactly, and text was passed over on 1 line "
         "(the "
         "first 50 are shown)");
 }
@@ -488,6 +473,31 @@ std::string nearly_well_formed_text(Random& random, const RecordLayout& layout, 
     if (random.below(3) == 0)
         text += "|0|a|b";
     return text;
+}
+
+// A dump's own text of records that it did not report gets no note, and
+// no other line: tables of records near the limits (line breaks, CR alone
+// and CR LF in their values among them), those that dump reports left out.
+TEST(Report, NoNoteOnADumpsOwnTextOfRecordsItDidNotReport)
+{
+    Random random{20261225};
+    for (const RecordLayout* layout : {&Layout110, &Layout170}) {
+        for (int round = 0; round < 20; ++round) {
+            std::string records;
+            for (int k = 0; k < 60; ++k) {
+                const std::string record = nearly_exact_record(random, *layout);
+                if (run_procedure_reporting(testing::Procedure::dump, *layout, record).report.empty())
+                    records += record;
+            }
+            const testing::ProcedureRun dumped =
+                run_procedure_reporting(testing::Procedure::dump, *layout, records);
+            ASSERT_EQ(dumped.report, "") << "round " << round;
+            const testing::ProcedureRun packed =
+                run_procedure_reporting(testing::Procedure::pack, *layout, dumped.output);
+            EXPECT_EQ(packed.report, "") << "round " << round;
+            EXPECT_EQ(packed.output, records) << "round " << round;
+        }
+    }
 }
 
 TEST(Report, PackReportsExactlyTheLinesThatDoNotReadBack)

@@ -9,8 +9,10 @@ WINDOWS-PORTABLE-BUILD the .exe tools built with BITEXT_PORTABLE_CONVERSION=ON;
 WINE is the loader that runs them. The inputs, all made here from fixed seeds:
 the sample tables, random tables within the read-back limits, tables of any
 bytes, the texts the dump tools write from those, random interchange text
-with garbage in it (ill-formed UTF-8, CR, LF, 0x1A, '|', long columns), and
-language columns cut by pack inside every kind of sequence.
+with garbage in it (ill-formed UTF-8, CR, LF, 0x1A, '|', long columns),
+language columns cut by pack inside every kind of sequence, and texts in
+UTF-16 and UTF-32 with their byte-order mark, which both builds refuse alike
+(status 1, no record, one line).
 
 Every output of the Windows tools must equal the native one byte for byte,
 but for records that pack writes from a language column holding one of the
@@ -284,6 +286,33 @@ def explain_pack(size, text, native, windows, portable):
     return problems, explained
 
 
+def refused_texts(size):
+    """Texts that start with the byte-order mark of UTF-16 or UTF-32: pack
+    refuses them, writing no record, with status 1."""
+    line = '|1|見本|견본|A01|Z99-abc|\r\n' if size == 110 else '|1|견본|見本|A01|Z99-abc|\r\n'
+    return {encoding: line.encode(encoding) for encoding in ('utf-16', 'utf-16-be', 'utf-32')}
+
+
+def check_refusals(native, windows, wine, size):
+    """The number of refused texts on which the Windows tool does not do what
+    the native one does: status 1, nothing on standard output, the same
+    report."""
+    failures = 0
+    for encoding, text in refused_texts(size).items():
+        if encoding == 'utf-16-be':
+            text = b'\xfe\xff' + text
+        runs = []
+        for command in ([os.path.join(native, f'pack{size}')], [wine, os.path.join(windows, f'pack{size}.exe')]):
+            result = subprocess.run(command, input=text, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+            tool = os.path.basename(command[-1]).split('.')[0].encode()
+            report = [l for l in result.stderr.replace(b'\r\n', b'\n').split(b'\n') if l.startswith(tool + b': ')]
+            runs.append((result.returncode, result.stdout, report))
+        if runs[0] != runs[1] or runs[0][0] != 1 or runs[0][1] != b'' or len(runs[0][2]) != 1:
+            failures += 1
+            print(f'pack{size} on {encoding}: the refusal differs: native {runs[0]}, windows {runs[1]}', file=sys.stderr)
+    return failures
+
+
 def main(argv):
     if len(argv) not in (4, 5):
         sys.exit(__doc__)
@@ -345,6 +374,9 @@ def main(argv):
                 print(f'pack{size} on {name}: {len(problems)} unexplained differences', file=sys.stderr)
                 for problem in problems[:10]:
                     print('  ' + problem, file=sys.stderr)
+    for size in (110, 170):
+        failures += check_refusals(native, windows, wine, size)
+        compared += len(refused_texts(size))
     print(f'compare_tools: {compared} runs compared, {reported} report lines compared, '
           f'{explained_total} records explained, {failures} runs failed')
     return 1 if failures else 0

@@ -1,0 +1,361 @@
+#include "pack/text_shape.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "codepage/codepage.h"
+
+namespace bitext {
+namespace {
+
+constexpr unsigned char utf8_mark[] = {0xEF, 0xBB, 0xBF};
+
+bool starts_with(const unsigned char* bytes, std::size_t count, const unsigned char* prefix, std::size_t size)
+{
+    return count >= size && std::memcmp(bytes, prefix, size) == 0;
+}
+
+// The byte-order marks of UTF-16 and UTF-32. FF FE 00 00 is UTF-32LE's,
+// though it starts with UTF-16LE's: the longer one is tried first.
+struct EncodingMark {
+    unsigned char bytes[4];
+    std::size_t size;
+    TextEncoding encoding;
+};
+
+constexpr EncodingMark encoding_marks[] = {
+    {{0xFF, 0xFE, 0x00, 0x00}, 4, TextEncoding::utf32le},
+    {{0x00, 0x00, 0xFE, 0xFF}, 4, TextEncoding::utf32be},
+    {{0xFF, 0xFE}, 2, TextEncoding::utf16le},
+    {{0xFE, 0xFF}, 2, TextEncoding::utf16be},
+};
+
+// A '|' in each encoding, as a text of lines that open with one starts.
+constexpr EncodingMark encoded_separators[] = {
+    {{0x7C, 0x00, 0x00, 0x00}, 4, TextEncoding::utf32le},
+    {{0x00, 0x00, 0x00, 0x7C}, 4, TextEncoding::utf32be},
+    {{0x7C, 0x00}, 2, TextEncoding::utf16le},
+    {{0x00, 0x7C}, 2, TextEncoding::utf16be},
+};
+
+// UTF-16 and UTF-32 give most characters of a text like this one zero
+// bytes, which UTF-8 text holds none of: at least one in eight bytes
+// confirms what the first bytes say.
+bool holds_many_zero_bytes(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t zeros = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        zeros += bytes[i] == 0 ? 1 : 0;
+    return zeros * 8 >= count;
+}
+
+void judge_encoding(TextShape& shape, const unsigned char* bytes, std::size_t count)
+{
+    for (const EncodingMark& mark : encoding_marks) {
+        if (starts_with(bytes, count, mark.bytes, mark.size)) {
+            shape.encoding = mark.encoding;
+            shape.encoding_marked = true;
+            return;
+        }
+    }
+    for (const EncodingMark& separator : encoded_separators) {
+        if (starts_with(bytes, count, separator.bytes, separator.size) &&
+            holds_many_zero_bytes(bytes, count)) {
+            shape.encoding = separator.encoding;
+            return;
+        }
+    }
+}
+
+bool is_line_end(unsigned char byte)
+{
+    return byte == text::carriage_return || byte == text::line_feed;
+}
+
+// One record's columns as a reader takes them, in the raw bytes: the
+// separator search, then five columns each ended by a separator.
+struct RecordColumns {
+    const unsigned char* columns[field_count];
+    std::size_t lengths[field_count];
+    std::size_t end;  // just after the closing separator
+};
+
+bool next_record_columns(
+    const unsigned char* bytes, std::size_t count, std::size_t& at, RecordColumns& record)
+{
+    const void* opening = std::memchr(bytes + at, text::separator, count - at);
+    if (opening == nullptr)
+        return false;
+    std::size_t from = static_cast<std::size_t>(static_cast<const unsigned char*>(opening) - bytes) + 1;
+    for (std::size_t k = 0; k < field_count; ++k) {
+        const void* separator = std::memchr(bytes + from, text::separator, count - from);
+        if (separator == nullptr)
+            return false;
+        const std::size_t end =
+            static_cast<std::size_t>(static_cast<const unsigned char*>(separator) - bytes);
+        record.columns[k] = bytes + from;
+        record.lengths[k] = end - from;
+        from = end + 1;
+    }
+    record.end = from;
+    at = from;
+    return true;
+}
+
+LineEnds line_ends_after(const unsigned char* bytes, std::size_t count, std::size_t at)
+{
+    if (at >= count)
+        return LineEnds::unknown;
+    if (bytes[at] == text::line_feed)
+        return LineEnds::lf;
+    if (bytes[at] != text::carriage_return || at + 1 >= count)
+        return LineEnds::unknown;
+    if (bytes[at + 1] == text::line_feed)
+        return LineEnds::cr_lf;
+    if (bytes[at + 1] != text::carriage_return)
+        return LineEnds::cr;
+    return at + 2 < count && bytes[at + 2] == text::line_feed ? LineEnds::cr_cr_lf : LineEnds::unknown;
+}
+
+bool is_ascii(const unsigned char* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (bytes[i] >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool is_utf8(const unsigned char* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count;) {
+        const std::size_t length = whole_utf8_character(bytes + i, count - i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// Whether the bytes are UTF-8, but for a character cut by their end: ASCII
+// eight bytes at a time.
+bool is_utf8_but_its_end(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t i = 0;
+    while (i < count) {
+        if (i + 8 <= count) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = whole_utf8_character(bytes + i, count - i);
+        if (length == 0)
+            return count - i < 4;
+        i += length;
+    }
+    return true;
+}
+
+// Characters that only the language of a code page writes: kana for 932,
+// Hangul for 949. Which of two well-formed readings of a column holds more
+// of them is the likelier one.
+std::size_t characters_of_its_language(unsigned code_page, const unsigned char* utf8, std::size_t count)
+{
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < count;) {
+        const std::size_t length = whole_utf8_character(utf8 + i, count - i);
+        if (length == 0)
+            break;
+        const char32_t c = code_point_of(utf8 + i, length);
+        const bool kana = (c >= 0x3040 && c <= 0x30FF) || (c >= 0xFF61 && c <= 0xFF9F);
+        const bool hangul = (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x3131 && c <= 0x318E);
+        found += (code_page == code_page_japanese ? kana : hangul) ? 1 : 0;
+        i += length;
+    }
+    return found;
+}
+
+// Whether a column, none of it a NUL, reads as well-formed text of the code
+// page, and how many characters of its language it then holds.
+bool reads_as_code_page(
+    unsigned code_page, const unsigned char* column, std::size_t length, std::size_t& score)
+{
+    constexpr std::size_t longest = 160;
+    if (length > longest || std::memchr(column, 0, length) != nullptr)
+        return false;
+    unsigned char text[longest + 1];
+    std::memcpy(text, column, length);
+    text[length] = 0;
+    unsigned char utf8[field_decoding_room(longest)];
+    const DecodedText decoded = decode_text_fast(code_page, text, length, utf8);
+    if (!decoded.exact)
+        return false;
+    score += characters_of_its_language(code_page, utf8, decoded.size);
+    return true;
+}
+
+// The code page a text's language columns were saved in, or 0. At least
+// two of the language columns are not UTF-8, more of those that are not
+// ASCII are not UTF-8 than are (a code page's text is now and then
+// well-formed UTF-8 by chance), and every one that is not UTF-8 reads well
+// in that code page. When both code pages read them well, the one whose
+// language they hold more of, and on a tie the code page of the field of
+// the first column that is not UTF-8.
+unsigned judge_code_page_save(const RecordLayout& layout, const unsigned char* bytes, std::size_t count)
+{
+    if (is_utf8_but_its_end(bytes, count))
+        return 0;  // mostly: nothing to look at column by column
+    std::size_t at = 0;
+    RecordColumns record{};
+    std::size_t not_utf8 = 0;
+    std::size_t utf8 = 0;
+    bool reads_as[2] = {true, true};
+    std::size_t scores[2] = {0, 0};
+    constexpr unsigned code_pages[2] = {code_page_japanese, code_page_korean};
+    unsigned first_field_code_page = 0;
+    while (next_record_columns(bytes, count, at, record)) {
+        for (std::size_t k = 0; k < field_count; ++k) {
+            const FieldSpec& field = layout.fields[k];
+            if (field.kind != FieldKind::code_page_text || is_ascii(record.columns[k], record.lengths[k]))
+                continue;
+            if (is_utf8(record.columns[k], record.lengths[k])) {
+                ++utf8;
+                continue;
+            }
+            if (not_utf8++ == 0)
+                first_field_code_page = field.code_page;
+            for (std::size_t c = 0; c < 2; ++c)
+                reads_as[c] = reads_as[c] &&
+                    reads_as_code_page(code_pages[c], record.columns[k], record.lengths[k], scores[c]);
+        }
+    }
+    if (not_utf8 < 2 || not_utf8 <= utf8 || (!reads_as[0] && !reads_as[1]))
+        return 0;
+    if (reads_as[0] != reads_as[1])
+        return reads_as[0] ? code_pages[0] : code_pages[1];
+    if (scores[0] != scores[1])
+        return scores[0] > scores[1] ? code_pages[0] : code_pages[1];
+    return first_field_code_page;
+}
+
+// Whether at least two whole lines open with a separator and none of the
+// whole lines ends with one. A dump ends every record's last line with
+// its closing separator, so its text has one such line for each record.
+bool judge_no_line_closed(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t open_lines = 0;
+    std::size_t i = starts_with(bytes, count, utf8_mark, sizeof utf8_mark) ? sizeof utf8_mark : 0;
+    while (i < count) {
+        std::size_t end = i;
+        while (end < count && !is_line_end(bytes[end]))
+            ++end;
+        if (end == count)
+            break;  // a line not whole yet
+        if (end > i && bytes[end - 1] == text::separator)
+            return false;
+        if (end > i && bytes[i] == text::separator)
+            ++open_lines;
+        i = end + 1;
+    }
+    return open_lines >= 2;
+}
+
+}  // namespace
+
+TextShape judge_text_shape(const RecordLayout& layout, const unsigned char* bytes, std::size_t count)
+{
+    TextShape shape;
+    judge_encoding(shape, bytes, count);
+    if (shape.encoding != TextEncoding::utf8)
+        return shape;
+    std::size_t at = 0;
+    RecordColumns first{};
+    if (next_record_columns(bytes, count, at, first))
+        shape.line_ends = line_ends_after(bytes, count, first.end);
+    shape.code_page_save = judge_code_page_save(layout, bytes, count);
+    shape.no_line_closed = judge_no_line_closed(bytes, count);
+    return shape;
+}
+
+void fill_for_judging(ByteInput& input)
+{
+    if (input.console)
+        return;
+    while (input.end - input.position < judged_bytes_at_least && input.end < stream_buffer_size) {
+        if (!refill(input))
+            return;
+    }
+}
+
+const char* encoding_name(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::utf16le:
+        return "UTF-16LE";
+    case TextEncoding::utf16be:
+        return "UTF-16BE";
+    case TextEncoding::utf32le:
+        return "UTF-32LE";
+    case TextEncoding::utf32be:
+        return "UTF-32BE";
+    case TextEncoding::utf8:
+        break;
+    }
+    return "UTF-8";
+}
+
+WholeTextNote whole_text_note(const TextShape& shape, const unsigned char* bytes, std::size_t count)
+{
+    WholeTextNote note;
+    ReportLine& line = note.line;
+    if (shape.encoding != TextEncoding::utf8) {
+        const std::size_t shown =
+            shape.encoding == TextEncoding::utf32le || shape.encoding == TextEncoding::utf32be ? 4 : 2;
+        note.cause = ReportCause::encoding;
+        note.refused = shape.encoding_marked;
+        add_text(line, "the text starts with ");
+        add_hex(line, bytes, count < shown ? count : shown);
+        if (shape.encoding_marked) {
+            add_text(line, ", the byte-order mark of ");
+            add_text(line, encoding_name(shape.encoding));
+            add_text(line,
+                ": it is not UTF-8 text and cannot be packed, so no record is written; "
+                "save it as UTF-8 and pack it again");
+        } else {
+            add_text(line, ", a '|' in ");
+            add_text(line, encoding_name(shape.encoding));
+            add_text(line,
+                ": it is not UTF-8 text, and the records packed from it are not those it shows; "
+                "save it as UTF-8 and pack it again");
+        }
+        return note;
+    }
+    if (shape.code_page_save != 0) {
+        note.cause = ReportCause::code_page;
+        add_text(line, "the text is not UTF-8: its columns read as code page ");
+        add_number(line, shape.code_page_save);
+        add_text(line,
+            shape.code_page_save == code_page_japanese ? ", as an \"ANSI\" save on Japanese Windows writes"
+                                                       : ", as an \"ANSI\" save on Korean Windows writes");
+        add_text(line, "; save it as UTF-8 and pack it again");
+        return note;
+    }
+    if (shape.no_line_closed) {
+        note.cause = ReportCause::line_ends;
+        add_text(line,
+            "no line of the text ends with its closing '|', as a spreadsheet's export writes when it drops "
+            "the empty last column: each line's last column runs on into the next line, and the records "
+            "after the first are read out of step; keep the empty last column (a '|' at the end of each "
+            "line) and pack it again");
+    }
+    return note;
+}
+
+}  // namespace bitext

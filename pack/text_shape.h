@@ -1,0 +1,64 @@
+// What the start of a text tells of the whole of it: the mistakes that an
+// editor or a program makes to every line at once, judged before the first
+// record is read, so that one note can stand for them and the reports of
+// each line that they cause can be left out.
+//
+// Pack reads in one pass and reports what it finds as it finds it, so a
+// whole-text judgement can use only what is read before the first record:
+// the first buffer of input, filled to at least judged_bytes_at_least bytes
+// (or to the end of a shorter input), of which the first
+// judged_bytes_at_most are judged: some fifty records of a dump, enough for
+// every rule below, at a cost that a run of any length hardly sees. The judgements are made so that a text
+// that a dump tool wrote never meets them: each asks for a shape that a
+// dump's own text does not have within its first records.
+#ifndef BITEXT_PACK_TEXT_SHAPE_H
+#define BITEXT_PACK_TEXT_SHAPE_H
+
+#include <cstddef>
+
+#include "layouts/record_layout.h"
+#include "report/loss_report.h"
+#include "streams/byte_streams.h"
+
+namespace bitext {
+
+inline constexpr std::size_t judged_bytes_at_least = 4096;
+inline constexpr std::size_t judged_bytes_at_most = 4096;
+
+enum class TextEncoding { utf8, utf16le, utf16be, utf32le, utf32be };
+
+// How the first record's line ends, after its closing separator, as the
+// bytes stand in the input (before CR LF is read as LF).
+enum class LineEnds { unknown, cr_lf, lf, cr, cr_cr_lf };
+
+struct TextShape {
+    TextEncoding encoding = TextEncoding::utf8;
+    bool encoding_marked = false;  // the text starts with that encoding's byte-order mark
+    unsigned code_page_save = 0;   // 932 or 949: the language columns read as that code page
+    bool no_line_closed = false;   // no line ends with its closing separator
+    LineEnds line_ends = LineEnds::unknown;
+};
+
+// The judgement over the `count` bytes at `bytes`, the start of the input.
+TextShape judge_text_shape(const RecordLayout& layout, const unsigned char* bytes, std::size_t count);
+
+// Reads on until the buffer holds judged_bytes_at_least unread bytes or the
+// input has ended, so that a pipe's first short read is not all that is
+// judged. A console's typing is not waited for.
+void fill_for_judging(ByteInput& input);
+
+const char* encoding_name(TextEncoding encoding);
+
+// The whole-text note, or the refusal, for a shape; ReportCause::none when
+// the shape calls for none. `refused` says the text cannot be read at all.
+struct WholeTextNote {
+    ReportCause cause = ReportCause::none;
+    bool refused = false;
+    ReportLine line;
+};
+
+WholeTextNote whole_text_note(const TextShape& shape, const unsigned char* bytes, std::size_t count);
+
+}  // namespace bitext
+
+#endif

@@ -1,0 +1,314 @@
+// The notes of the pack tools: the mistakes of editors and programs named
+// once for the whole text or for the line where they are, the refusal of a
+// text in UTF-16 or UTF-32, and the false alarms that are not raised.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "layouts/record_layout.h"
+#include "tests/test_support.h"
+
+namespace bitext {
+namespace {
+
+using testing::Tool;
+
+const Tool* const pack_tools[] = {&testing::pack110, &testing::pack170};
+
+std::string tool_name(const Tool& tool)
+{
+    const std::string path = tool.path;
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t end = text.find('\n', from);
+        lines.push_back(text.substr(from, end - from));
+        if (end == std::string::npos)
+            break;
+        from = end + 1;
+    }
+    return lines;
+}
+
+// A line with the language texts in the column order of `layout`, ended by
+// `end`, and `close` after its last column.
+std::string line(const RecordLayout& layout, const std::string& ja, const std::string& ko,
+    const std::string& long_text = "d", const std::string& end = "\r\n", const std::string& close = "|")
+{
+    const bool korean_first = layout.fields[1].name == FieldName::ko_text;
+    return "|0|" + (korean_first ? ko : ja) + "|" + (korean_first ? ja : ko) + "|c|" + long_text + close +
+        end;
+}
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int k = 0; k < times; ++k)
+        all += text;
+    return all;
+}
+
+std::string utf16le(const std::string& ascii)
+{
+    std::string encoded;
+    for (char c : ascii)
+        encoded += std::string{c, '\0'};
+    return encoded;
+}
+
+std::string utf16be(const std::string& ascii)
+{
+    std::string encoded;
+    for (char c : ascii)
+        encoded += std::string{'\0', c};
+    return encoded;
+}
+
+std::string utf32le(const std::string& ascii)
+{
+    std::string encoded;
+    for (char c : ascii)
+        encoded += std::string{c, '\0', '\0', '\0'};
+    return encoded;
+}
+
+// ---- one case per note ----
+
+struct NoteCase {
+    const char* what;
+    std::string (*text)(const RecordLayout&);
+    const char* first;            // how the first report line starts, after "tool: "
+    const char* key;              // words it holds
+    bool lines_left_out = false;  // a whole-text note: no line is named after it
+};
+
+const NoteCase note_cases[] = {
+    {"lines ended by CR alone (an editor's mac format)",
+        [](const RecordLayout& l) {
+            return line(l, "a", "b", "d", "\r") + line(l, "a", "b", "x\ry", "\r") + "|7|a|b|c|d|\r";
+        },
+        "line 2: note: the lines of the text end in CR alone", "the CR (0D) in long_text"},
+    {"lines ended by CR CR LF (a csv writer in text mode)",
+        [](const RecordLayout& l) {
+            return line(l, "a", "b", "d", "\r\r\n") + line(l, "x\r\r\ny", "b", "d", "\r\r\n");
+        },
+        "line 2: note: the lines of the text end in CR CR LF", "the CR LF (0D 0A) in ja_text"},
+    {"one line without its closing separator",
+        [](const RecordLayout& l) {
+            return line(l, "a", "b") + line(l, "a", "b", "d", "\r\n", "") + line(l, "a", "b");
+        },
+        "line 2: note: the line lacks its closing '|'", "the records after it are read out of step"},
+    {"a '|' typed into a value",
+        [](const RecordLayout& l) { return line(l, "a", "b") + line(l, "a|x", "b") + line(l, "a", "b"); },
+        "line 2: note: the line holds more '|' than its record has columns",
+        "a '|' inside a value splits it"},
+    {"a '|' typed into a line that a line break in a value spans",
+        [](const RecordLayout& l) { return line(l, "a|x", "b", "two\r\nlines") + line(l, "a", "b"); },
+        "line 1: note: the line holds more '|' than its record has columns", "read out of step"},
+    {"a spreadsheet's export without the empty last column",
+        [](const RecordLayout& l) { return repeated(line(l, "見本", "견본", "Z99", "\n", ""), 4); },
+        "note: no line of the text ends with its closing '|'", "spreadsheet", true},
+    {"a code page 932 save",
+        [](const RecordLayout& l) {
+            return line(l, "\x8C\xA9\x96\x7B", "") + line(l, "\x93\xFA\x96\x7B\x8C\xEA", "") +
+                line(l, "\xB6\xB7\xB8", "");
+        },
+        "note: the text is not UTF-8: its columns read as code page 932", "Japanese Windows", true},
+    {"a code page 949 save",
+        [](const RecordLayout& l) {
+            return line(l, "", "\xB0\xDF\xBA\xBB") + line(l, "", "\xC7\xD1\xB1\xB9\xBE\xEE");
+        },
+        "note: the text is not UTF-8: its columns read as code page 949", "Korean Windows", true},
+    {"UTF-16LE without a byte-order mark",
+        [](const RecordLayout& l) { return utf16le(line(l, "a", "b") + line(l, "a", "b")); },
+        "note: the text starts with 7C 00, a '|' in UTF-16LE", "it is not UTF-8 text", true},
+    {"UTF-16BE without a byte-order mark",
+        [](const RecordLayout& l) { return utf16be(line(l, "a", "b") + line(l, "a", "b")); },
+        "note: the text starts with 00 7C, a '|' in UTF-16BE", "it is not UTF-8 text", true},
+    {"UTF-32LE without a byte-order mark",
+        [](const RecordLayout& l) { return utf32le(line(l, "a", "b") + line(l, "a", "b")); },
+        "note: the text starts with 7C 00 00 00, a '|' in UTF-32LE", "it is not UTF-8 text", true},
+    // Line numbers and wording.
+    {"a line number in a text of CR line ends",
+        [](const RecordLayout& l) {
+            return line(l, "a", "b", "d", "\r") + line(l, "a", "b", "d", "\r") + "|7|a|b|c|d|\r";
+        },
+        "line 3: flag", "\"7\""},
+    {"a record cut by the end of the input after a line end",
+        [](const RecordLayout& l) { return line(l, "a", "b") + line(l, "a", "b", "d", "\r\n", ""); },
+        "line 2: the input ends inside the record", "long_text"},
+    {"an excerpt over a line end", [](const RecordLayout& l) { return "ab\r\ncd\r\n" + line(l, "a", "b"); },
+        "line 1: text passed over", "\"ab\\r\\ncd\""},
+    {"what ill-formed bytes are written as, byte for byte",
+        [](const RecordLayout& l) {
+            return line(l,
+                "a\xFF\xFE\xFD\xFC"
+                "b",
+                "");
+        },
+        "line 1: ja_text", "(FF FE FD FC), written as \"????\" (3F 3F 3F 3F)"},
+    {"a character with a twin", [](const RecordLayout& l) { return line(l, "a〜", ""); }, "line 1: ja_text",
+        "its twin \"～\" U+FF5E has one"},
+    {"a decomposed kana", [](const RecordLayout& l) { return line(l, "か\xE3\x82\x99", ""); },
+        "line 1: ja_text", "compose it (NFC)"},
+};
+
+TEST(PackNotes, EachNoteNamesItsLineAndCause)
+{
+    for (const Tool* tool : pack_tools) {
+        for (const NoteCase& c : note_cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + tool_name(*tool));
+            const testing::ToolRun run = testing::run_tool(tool->path, c.text(*tool->layout));
+            EXPECT_EQ(run.status, 0);
+            EXPECT_FALSE(run.output.empty());
+            const std::vector<std::string> lines = lines_of(run.error);
+            ASSERT_GE(lines.size(), 2u) << run.error;
+            const std::string first = tool_name(*tool) + ": " + c.first;
+            EXPECT_EQ(lines[0].compare(0, first.size(), first), 0) << run.error;
+            EXPECT_NE(lines[0].find(c.key), std::string::npos) << lines[0];
+            if (c.lines_left_out) {
+                EXPECT_EQ(lines.size(), 2u) << "only the note and the closing line: " << run.error;
+            }
+        }
+    }
+}
+
+// Every field that does not come back gets its line, in record order; the
+// closing line counts the record once.
+TEST(PackNotes, EveryFieldThatDoesNotComeBackIsNamed)
+{
+    for (const Tool* tool : pack_tools) {
+        const RecordLayout& layout = *tool->layout;
+        const std::string text = "|0|😀|😀|ABCDEFG|d|\r\n";
+        const std::vector<std::string> lines = lines_of(testing::run_tool(tool->path, text).error);
+        ASSERT_EQ(lines.size(), 4u);
+        const std::string name = tool_name(*tool);
+        EXPECT_EQ(lines[0].find(name + ": line 1: " + field_name_text(layout.fields[1].name)), 0u)
+            << lines[0];
+        EXPECT_EQ(lines[1].find(name + ": line 1: " + field_name_text(layout.fields[2].name)), 0u)
+            << lines[1];
+        EXPECT_EQ(lines[2].find(name + ": line 1: short_text"), 0u) << lines[2];
+        EXPECT_EQ(lines[3], name + ": 1 of 1 record does not read back exactly");
+    }
+}
+
+// ---- UTF-16 and UTF-32 with their byte-order mark: refused ----
+
+TEST(PackNotes, TextWithTheMarkOfUtf16OrUtf32IsRefused)
+{
+    struct Refused {
+        std::string mark;
+        std::string (*encode)(const std::string&);
+        const char* encoding;
+    };
+    const Refused cases[] = {
+        {"\xFF\xFE", utf16le, "UTF-16LE"},
+        {"\xFE\xFF", utf16be, "UTF-16BE"},
+        {std::string("\xFF\xFE\0\0", 4), utf32le, "UTF-32LE"},
+        {std::string("\0\0\xFE\xFF", 4), utf16be, "UTF-32BE"},
+    };
+    for (const Tool* tool : pack_tools) {
+        for (const Refused& c : cases) {
+            SCOPED_TRACE(std::string(c.encoding) + ", " + tool_name(*tool));
+            const std::string text =
+                c.mark + c.encode(line(*tool->layout, "a", "b") + line(*tool->layout, "a", "b"));
+            const testing::ToolRun run = testing::run_tool(tool->path, text);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.output, "") << "no record is written";
+            const std::vector<std::string> lines = lines_of(run.error);
+            ASSERT_EQ(lines.size(), 1u) << run.error;
+            EXPECT_NE(lines[0].find(std::string("the byte-order mark of ") + c.encoding), std::string::npos)
+                << lines[0];
+            EXPECT_NE(lines[0].find("it is not UTF-8 text"), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("save it as UTF-8"), std::string::npos) << lines[0];
+            testing::RunOptions check;
+            check.arguments = {"--check"};
+            EXPECT_EQ(testing::run_tool(tool->path, text, check).status, 2) << "as a read error";
+        }
+    }
+}
+
+// ---- false alarms that are not raised ----
+
+TEST(PackNotes, ByteOrderMarksBetweenRecordsPassInSilence)
+{
+    const std::string bom = testing::bom;
+    for (const Tool* tool : pack_tools) {
+        const RecordLayout& layout = *tool->layout;
+        const std::string one = line(layout, "見本", "견본");
+        // The dump of one record without its final CR LF, joined by cat
+        // to another dump.
+        const std::string first_without_end = bom + one.substr(0, one.size() - 2);
+        for (const std::string& text : {bom + bom + one + one, first_without_end + bom + one}) {
+            const testing::ToolRun run = testing::run_tool(tool->path, text);
+            EXPECT_EQ(run.error, "") << testing::hex_dump(text);
+            EXPECT_EQ(run.output.size(), 2 * layout.record_size);
+        }
+    }
+}
+
+TEST(PackNotes, TextPassedOverIsCountedApartFromTheRecords)
+{
+    for (const Tool* tool : pack_tools) {
+        const RecordLayout& layout = *tool->layout;
+        const std::string name = tool_name(*tool);
+        const std::string good = line(layout, "a", "b");
+        std::vector<std::string> lines =
+            lines_of(testing::run_tool(tool->path, "junk\r\n" + good + good).error);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1], name + ": all 2 records read back exactly; text was passed over on 1 line");
+        lines = lines_of(
+            testing::run_tool(tool->path, "junk\r\n" + good + "|7|a|b|c|d|\r\n|7|a|b|c|d|\r\n").error);
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(
+            lines[3], name + ": 2 of 3 records do not read back exactly, and text was passed over on 1 line");
+    }
+}
+
+// A dump's own line whose long_text ends in a line break, "...\r\n|\r\n",
+// lacks no separator.
+TEST(PackNotes, ALongTextEndingInALineBreakIsNoMissingSeparator)
+{
+    for (const Tool* tool : pack_tools) {
+        const RecordLayout& layout = *tool->layout;
+        const std::string text =
+            line(layout, "a", "b", "x\r\n") + line(layout, "a", "b", "\r\n") + line(layout, "a", "b");
+        const testing::ToolRun run = testing::run_tool(tool->path, text);
+        EXPECT_EQ(run.error, "");
+    }
+}
+
+}  // namespace
+}  // namespace bitext
+
+namespace bitext {
+namespace {
+
+// A line without its closing separator puts the records after it out of
+// step; it is noted once, on its own line, and the records read out of
+// step after it get no note of their own.
+TEST(PackNotes, AMissingSeparatorIsNotedOnceOnItsLine)
+{
+    for (const Tool* tool : pack_tools) {
+        const RecordLayout& layout = *tool->layout;
+        const std::string text = line(layout, "見本", "견본", "x", "\r\n", "") +
+            line(layout, "ひら", "한국", "y\r\nz") + line(layout, "日本", "서울") + line(layout, "a", "b");
+        const std::vector<std::string> lines = lines_of(testing::run_tool(tool->path, text).error);
+        std::size_t notes = 0;
+        for (const std::string& reported : lines)
+            notes += reported.find(": note: ") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(notes, 1u) << testing::run_tool(tool->path, text).error;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].find(tool_name(*tool) + ": line 1: note: the line lacks its closing '|'"), 0u)
+            << lines[0];
+    }
+}
+
+}  // namespace
+}  // namespace bitext
