@@ -245,23 +245,29 @@ unsigned judge_code_page_save(const RecordLayout& layout, const unsigned char* b
     return first_field_code_page;
 }
 
-// Whether at least two whole lines open with a separator and none of the
-// whole lines ends with one. A dump ends every record's last line with
-// its closing separator, so its text has one such line for each record.
+// Whether at least two whole lines open with a separator, and every whole
+// line but a blank one opens with one and holds exactly field_count of
+// them: one short of a line a dump writes, as when the empty column after
+// the last separator was dropped. A dump's own text never has that shape:
+// each record's lines hold six separators in all and its last line ends
+// with one, so its lines cannot all hold five, but for a value that holds a
+// separator, which dump reports.
 bool judge_no_line_closed(const unsigned char* bytes, std::size_t count)
 {
     std::size_t open_lines = 0;
     std::size_t i = starts_with(bytes, count, utf8_mark, sizeof utf8_mark) ? sizeof utf8_mark : 0;
     while (i < count) {
         std::size_t end = i;
-        while (end < count && !is_line_end(bytes[end]))
-            ++end;
+        std::size_t separators = 0;
+        for (; end < count && !is_line_end(bytes[end]); ++end)
+            separators += bytes[end] == text::separator ? 1 : 0;
         if (end == count)
             break;  // a line not whole yet
-        if (end > i && bytes[end - 1] == text::separator)
-            return false;
-        if (end > i && bytes[i] == text::separator)
+        if (end > i) {
+            if (bytes[i] != text::separator || separators != field_count)
+                return false;
             ++open_lines;
+        }
         i = end + 1;
     }
     return open_lines >= 2;
@@ -350,7 +356,7 @@ WholeTextNote whole_text_note(const TextShape& shape, const unsigned char* bytes
     if (shape.no_line_closed) {
         note.cause = ReportCause::line_ends;
         add_text(line,
-            "no line of the text ends with its closing '|', as a spreadsheet's export writes when it drops "
+            "every line of the text lacks its closing '|', as a spreadsheet's export writes when it drops "
             "the empty last column: each line's last column runs on into the next line, and the records "
             "after the first are read out of step; keep the empty last column (a '|' at the end of each "
             "line) and pack it again");

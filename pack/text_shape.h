@@ -35,7 +35,7 @@ struct TextShape {
     TextEncoding encoding = TextEncoding::utf8;
     bool encoding_marked = false;  // the text starts with that encoding's byte-order mark
     unsigned code_page_save = 0;   // 932 or 949: the language columns read as that code page
-    bool no_line_closed = false;   // no line ends with its closing separator
+    bool no_line_closed = false;   // every line lacks its closing separator
     LineEnds line_ends = LineEnds::unknown;
 };
 

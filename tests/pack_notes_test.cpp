@@ -113,7 +113,10 @@ const NoteCase note_cases[] = {
         "line 1: note: the line holds more '|' than its record has columns", "read out of step"},
     {"a spreadsheet's export without the empty last column",
         [](const RecordLayout& l) { return repeated(line(l, "見本", "견본", "Z99", "\n", ""), 4); },
-        "note: no line of the text ends with its closing '|'", "spreadsheet", true},
+        "note: every line of the text lacks its closing '|'", "spreadsheet", true},
+    {"a spreadsheet's export with a record of empty columns, whose line ends in '|'",
+        [](const RecordLayout&) { return std::string("|1|a|b|A01|Z99\n|0||||\n|1|c|d|A02|Z98\n"); },
+        "note: every line of the text lacks its closing '|'", "spreadsheet", true},
     {"a code page 932 save",
         [](const RecordLayout& l) {
             return line(l, "\x8C\xA9\x96\x7B", "") + line(l, "\x93\xFA\x96\x7B\x8C\xEA", "") +

@@ -143,7 +143,7 @@ def main():
             ("Python csv without newline=''", python_csv_windows(dumped),
              name + ": line 2: note: the lines of the text end in CR CR LF", "the CR LF (0D 0A) in long_text", 2, 0),
             ("a spreadsheet's export without the empty last column", fixture(fixtures, layout),
-             name + ": note: no line of the text ends with its closing '|'", "spreadsheet", 2, 0),
+             name + ": note: every line of the text lacks its closing '|'", "spreadsheet", 2, 0),
         ]
         for what, saved, first, words, line_count, expected_status in saves:
             if saved is None:
