@@ -81,8 +81,10 @@ FlatDecoding make_flat_decoding(const CodePageTable& table);
 // or 949, made on the first call for that code page, or nullptr for
 // another code page. Each accessor below instantiates it with its own
 // `make`, and so has statics of its own.
+// Built into each caller, so that a call once the table is made costs the
+// test of its guard and no more.
 template <typename Derived, typename Make>
-const Derived* made_once_for(unsigned code_page, Make make)
+[[gnu::always_inline]] inline const Derived* made_once_for(unsigned code_page, Make make)
 {
     switch (code_page) {
     case code_page_japanese: {
