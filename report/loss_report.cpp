@@ -306,13 +306,11 @@ void finish_report(const LossReport& report, std::size_t records)
 
 int run_exit_status(const LossReport& report, int stream_status)
 {
-    if (report.input_refused && stream_status == 0)
-        stream_status = 1;  // as a read error
-    if (!report.check_mode)
-        return stream_status;
-    if (stream_status != 0)
-        return 2;
-    return anything_reported(report) ? 1 : 0;
+    if (report.check_mode)
+        return stream_status != 0 ? 2 : anything_reported(report) ? 1 : 0;
+    // A refused input fails the run as a read error would; under --check
+    // it is what the check reports.
+    return stream_status == 0 && report.input_refused ? 1 : stream_status;
 }
 
 }  // namespace bitext

@@ -27,7 +27,8 @@ const ToolHelp pack110_help{"pack110",
     "\n"
     "Reads UTF-8 interchange text on standard input, one line per record,\n"
     "  |flag|Japanese text|Korean text|short_text|long_text|\n"
-    "and writes it as a table of 110-byte records on standard output.\n",
+    "and writes it as a table of 110-byte records on standard output. A text\n"
+    "in UTF-16 or UTF-32, with its byte-order mark, is refused (status 1).\n",
     "pack110 < table.txt > table.bin", &Layout110};
 
 const ToolHelp pack170_help{"pack170",
@@ -35,7 +36,8 @@ const ToolHelp pack170_help{"pack170",
     "\n"
     "Reads UTF-8 interchange text on standard input, one line per record,\n"
     "  |flag|Korean text|Japanese text|short_text|long_text|\n"
-    "and writes it as a table of 170-byte records on standard output.\n",
+    "and writes it as a table of 170-byte records on standard output. A text\n"
+    "in UTF-16 or UTF-32, with its byte-order mark, is refused (status 1).\n",
     "pack170 < table.txt > table.bin", &Layout170};
 
 namespace {

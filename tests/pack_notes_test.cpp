@@ -232,7 +232,7 @@ TEST(PackNotes, TextWithTheMarkOfUtf16OrUtf32IsRefused)
             EXPECT_NE(lines[0].find("save it as UTF-8"), std::string::npos) << lines[0];
             testing::RunOptions check;
             check.arguments = {"--check"};
-            EXPECT_EQ(testing::run_tool(tool->path, text, check).status, 2) << "as a read error";
+            EXPECT_EQ(testing::run_tool(tool->path, text, check).status, 1) << "what --check reports";
         }
     }
 }
