@@ -24,26 +24,10 @@ using testing::empty_record;
 using testing::run_tool;
 using testing::RunOptions;
 using testing::set_field;
+using testing::lines_of;
 using testing::Tool;
+using testing::tool_name;
 using testing::ToolRun;
-
-std::string tool_name(const Tool& tool)
-{
-    const std::string path = tool.path;
-    return path.substr(path.find_last_of('/') + 1);
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', at)) {
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    EXPECT_EQ(at, text.size()) << "the report does not end with a line end";
-    return lines;
-}
 
 std::string repeated(const std::string& piece, std::size_t times)
 {

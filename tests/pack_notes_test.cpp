@@ -12,29 +12,11 @@
 namespace bitext {
 namespace {
 
+using testing::lines_of;
 using testing::Tool;
+using testing::tool_name;
 
 const Tool* const pack_tools[] = {&testing::pack110, &testing::pack170};
-
-std::string tool_name(const Tool& tool)
-{
-    const std::string path = tool.path;
-    return path.substr(path.find_last_of('/') + 1);
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        const std::size_t end = text.find('\n', from);
-        lines.push_back(text.substr(from, end - from));
-        if (end == std::string::npos)
-            break;
-        from = end + 1;
-    }
-    return lines;
-}
 
 // A line with the language texts in the column order of `layout`, ended by
 // `end`, and `close` after its last column.

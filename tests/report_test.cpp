@@ -25,22 +25,12 @@ using testing::bytes;
 using testing::empty_record;
 using testing::run_tool;
 using testing::set_field;
+using testing::lines_of;
 using testing::Tool;
+using testing::tool_name;
 
 const Tool* const dump_tools[] = {&testing::dump110, &testing::dump170};
 const Tool* const pack_tools[] = {&testing::pack110, &testing::pack170};
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', at)) {
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    EXPECT_EQ(at, text.size()) << "the report does not end with a line end";
-    return lines;
-}
 
 void expect_safe_for_a_terminal(const std::string& report)
 {
@@ -73,12 +63,6 @@ ReportRead read_report(const std::string& report, const std::string& tool, const
         }
     }
     return read;
-}
-
-std::string tool_name(const Tool& tool)
-{
-    const std::string path = tool.path;
-    return path.substr(path.find_last_of('/') + 1);
 }
 
 // ---- pack ----

@@ -276,4 +276,26 @@ std::string output_of_clean_run(const Tool& tool, const std::string& input, cons
     return run.output;
 }
 
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t end = text.find('\n', from);
+        lines.push_back(text.substr(from, end - from));
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "the report does not end with a line end";
+            break;
+        }
+        from = end + 1;
+    }
+    return lines;
+}
+
+std::string tool_name(const Tool& tool)
+{
+    const std::string path = tool.path;
+    return path.substr(path.find_last_of('/') + 1);
+}
+
 }  // namespace bitext::testing

@@ -89,6 +89,14 @@ std::string worked_example_record(const RecordLayout& layout);
 // A fresh temporary folder, removed at exit.
 std::string temporary_folder();
 
+// The lines of a report, without their LFs. A report ends with a line end;
+// a text that does not is a failure of the test that asks, and its last
+// piece is a line too.
+std::vector<std::string> lines_of(const std::string& text);
+
+// "pack110", the name a tool gives itself in its messages.
+std::string tool_name(const Tool& tool);
+
 }  // namespace bitext::testing
 
 // Compares two byte strings and shows both in hex when they differ.
