@@ -56,10 +56,15 @@ struct ByteInput : ByteInputState {
 // kept, so that one input (a static one: it is large) serves for many.
 void start_input_over_bytes(ByteInput& input, ByteView bytes);
 
-struct ByteOutput {
+// All of an output but its buffer, so that an output is started afresh by
+// assigning a new state, with no field forgotten and no copy of the buffer.
+struct ByteOutputState {
     int fd = 1;  // -1: the output is dropped, as in check mode
     std::size_t used = 0;
     int error = 0;  // errno of a failed write, 0 if none; later output is dropped
+};
+
+struct ByteOutput : ByteOutputState {
     unsigned char buffer[stream_buffer_size];
 };
 

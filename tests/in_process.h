@@ -84,10 +84,9 @@ struct Streams {
 
 inline Streams& fresh_streams(ByteView input_bytes, int output_fd)
 {
-    static const ByteOutput pristine_output{};
     static Streams streams;
     start_input_over_bytes(streams.input, input_bytes);
-    streams.output = pristine_output;
+    static_cast<ByteOutputState&>(streams.output) = ByteOutputState{};
     streams.output.fd = output_fd;
     return streams;
 }
