@@ -9,7 +9,7 @@
 #   native package, whose changelog is changelog.gz). The TGZ archive holds
 #   the same tree with relative paths, so that it works wherever it is
 #   unpacked.
-# - On Windows: the four .exe, README.md, LICENSE and the rendered manual page
+# - On Windows: the four .exe, README.md, LICENSE, doc/ and the rendered manual page
 #   side by side in one folder of the .zip (cmake/manual_pages.cmake).
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -28,6 +28,8 @@ endif()
 if(WIN32)
   install(TARGETS dump110 dump170 pack110 pack170 RUNTIME DESTINATION .)
   install(FILES README.md LICENSE ${bitext_rendered_manual} DESTINATION .)
+  # The README links to these.
+  install(FILES doc/design.md doc/performance.md doc/fuzzing.md DESTINATION doc)
 else()
   install(TARGETS dump110 dump170 pack110 pack170 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${bitext_installed_manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
