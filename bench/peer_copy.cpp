@@ -10,16 +10,16 @@
 namespace {
 
 struct CopyingConverter {
-    static std::size_t decode(peer::CodePage /*code_page*/, const char* text, std::size_t length, char* out,
-        std::size_t room)
+    static std::size_t decode(
+        peer::CodePage /*code_page*/, const char* text, std::size_t length, char* out, std::size_t room)
     {
         const std::size_t size = length < room ? length : room;
         std::memcpy(out, text, size);
         return size;
     }
 
-    static std::size_t encode(peer::CodePage /*code_page*/, const char* utf8, std::size_t length, char* field,
-        std::size_t room)
+    static std::size_t encode(
+        peer::CodePage /*code_page*/, const char* utf8, std::size_t length, char* field, std::size_t room)
     {
         const std::size_t size = length < room ? length : room;
         std::memcpy(field, utf8, size);

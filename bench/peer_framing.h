@@ -176,8 +176,8 @@ inline std::size_t copy_as_read(char* to, const char* from, std::size_t size, st
 
 // The five columns of one record: column i runs from starts[i] to ends[i].
 template <class Converter>
-void pack_record(const Layout& layout, const char* const* starts, const char* const* ends, Converter& converter,
-    Output& output)
+void pack_record(const Layout& layout, const char* const* starts, const char* const* ends,
+    Converter& converter, Output& output)
 {
     char* record = output.reserve(layout.record_size);
     std::memset(record, 0, layout.record_size);
@@ -222,7 +222,8 @@ void pack(const Layout& layout, Converter& converter)
         const char* const end = input + filled;
         const char* at = input;
         for (;;) {
-            const char* open = static_cast<const char*>(std::memchr(at, '|', static_cast<std::size_t>(end - at)));
+            const char* open =
+                static_cast<const char*>(std::memchr(at, '|', static_cast<std::size_t>(end - at)));
             if (open == nullptr) {
                 at = end;
                 break;
@@ -232,8 +233,8 @@ void pack(const Layout& layout, Converter& converter)
             const char* column = open + 1;
             std::size_t closed = 0;
             for (; closed < 5; ++closed) {
-                const char* separator
-                    = static_cast<const char*>(std::memchr(column, '|', static_cast<std::size_t>(end - column)));
+                const char* separator = static_cast<const char*>(
+                    std::memchr(column, '|', static_cast<std::size_t>(end - column)));
                 if (separator == nullptr)
                     break;
                 starts[closed] = column;
@@ -262,8 +263,8 @@ void pack(const Layout& layout, Converter& converter)
 template <class Converter>
 int run(int argc, char** argv, const char* name, Converter& converter)
 {
-    if (argc != 3 || (std::strcmp(argv[1], "dump") != 0 && std::strcmp(argv[1], "pack") != 0)
-        || (std::strcmp(argv[2], "110") != 0 && std::strcmp(argv[2], "170") != 0)) {
+    if (argc != 3 || (std::strcmp(argv[1], "dump") != 0 && std::strcmp(argv[1], "pack") != 0) ||
+        (std::strcmp(argv[2], "110") != 0 && std::strcmp(argv[2], "170") != 0)) {
         (void)std::fprintf(stderr, "usage: %s dump|pack 110|170\n", name);
         return 2;
     }

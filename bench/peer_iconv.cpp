@@ -22,7 +22,8 @@ namespace {
 iconv_t open_converter(const char* to, const char* from)
 {
     iconv_t converter = iconv_open(to, from);
-    if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv's own failure value
+    if (converter ==
+        reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv's own failure value
         (void)std::fprintf(stderr, "peer_iconv: no conversion from %s to %s\n", from, to);
         std::exit(1);
     }
@@ -44,8 +45,8 @@ std::size_t utf8_length(unsigned char lead)
 class IconvConverter {
 public:
     IconvConverter()
-        : decoders_{open_converter("UTF-8", "CP932"), open_converter("UTF-8", "CP949")},
-          encoders_{open_converter("CP932", "UTF-8"), open_converter("CP949", "UTF-8")}
+        : decoders_{open_converter("UTF-8", "CP932"), open_converter("UTF-8", "CP949")}
+        , encoders_{open_converter("CP932", "UTF-8"), open_converter("CP949", "UTF-8")}
     {
     }
     ~IconvConverter()
@@ -56,12 +57,14 @@ public:
     IconvConverter(const IconvConverter&) = delete;
     IconvConverter& operator=(const IconvConverter&) = delete;
 
-    std::size_t decode(peer::CodePage code_page, const char* text, std::size_t length, char* out, std::size_t room)
+    std::size_t decode(
+        peer::CodePage code_page, const char* text, std::size_t length, char* out, std::size_t room)
     {
         return convert(decoders_[index(code_page)], text, length, out, room, true);
     }
 
-    std::size_t encode(peer::CodePage code_page, const char* utf8, std::size_t length, char* field, std::size_t room)
+    std::size_t encode(
+        peer::CodePage code_page, const char* utf8, std::size_t length, char* field, std::size_t room)
     {
         return convert(encoders_[index(code_page)], utf8, length, field, room, false);
     }

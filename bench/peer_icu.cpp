@@ -37,8 +37,8 @@ UConverter* open_converter(const char* name)
 class IcuConverter {
 public:
     IcuConverter()
-        : code_pages_{open_converter("windows-932"), open_converter("windows-949-2000")},
-          utf8_(open_converter("UTF-8"))
+        : code_pages_{open_converter("windows-932"), open_converter("windows-949-2000")}
+        , utf8_(open_converter("UTF-8"))
     {
     }
     ~IcuConverter()
@@ -50,7 +50,8 @@ public:
     IcuConverter(const IcuConverter&) = delete;
     IcuConverter& operator=(const IcuConverter&) = delete;
 
-    std::size_t decode(peer::CodePage code_page, const char* text, std::size_t length, char* out, std::size_t room)
+    std::size_t decode(
+        peer::CodePage code_page, const char* text, std::size_t length, char* out, std::size_t room)
     {
         UErrorCode status = U_ZERO_ERROR;
         const std::int32_t units = ucnv_toUChars(code_pages_[index(code_page)], pivot_, pivot_size, text,
@@ -61,7 +62,8 @@ public:
         return static_cast<std::size_t>(size);
     }
 
-    std::size_t encode(peer::CodePage code_page, const char* utf8, std::size_t length, char* field, std::size_t room)
+    std::size_t encode(
+        peer::CodePage code_page, const char* utf8, std::size_t length, char* field, std::size_t room)
     {
         return convert(code_pages_[index(code_page)], utf8_, utf8, length, field, room);
     }
@@ -70,16 +72,16 @@ private:
     static std::size_t index(peer::CodePage code_page) { return code_page == peer::CodePage::cp932 ? 0 : 1; }
 
     // The text converted from `from` into `to` as far as `room` allows.
-    std::size_t convert(UConverter* to, UConverter* from, const char* text, std::size_t length, char* out,
-        std::size_t room)
+    std::size_t convert(
+        UConverter* to, UConverter* from, const char* text, std::size_t length, char* out, std::size_t room)
     {
         char* target = out;
         const char* source = text;
         UChar* pivot_source = pivot_;
         UChar* pivot_target = pivot_;
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_convertEx(to, from, &target, out + room, &source, text + length, pivot_, &pivot_source, &pivot_target,
-            pivot_ + pivot_size, true, true, &status);
+        ucnv_convertEx(to, from, &target, out + room, &source, text + length, pivot_, &pivot_source,
+            &pivot_target, pivot_ + pivot_size, true, true, &status);
         return static_cast<std::size_t>(target - out);
     }
 

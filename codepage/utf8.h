@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace bitext {
 
@@ -102,6 +103,29 @@ constexpr std::size_t whole_utf8_character(const unsigned char* bytes, std::size
     int consumed = 0;
     (void)decode_utf8_character(bytes, count, consumed);
     return consumed == utf8_shape(bytes[0]).length ? static_cast<std::size_t>(consumed) : 0;
+}
+
+// The length of the longest prefix of the `count` bytes that is
+// well-formed UTF-8, whole characters only: `count` when all of them are.
+// ASCII is passed over eight bytes at a time.
+inline std::size_t utf8_well_formed_prefix(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t i = 0;
+    while (i < count) {
+        if (i + 8 <= count) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const std::size_t length = bytes[i] < 0x80 ? 1 : whole_utf8_character(bytes + i, count - i);
+        if (length == 0)
+            return i;
+        i += length;
+    }
+    return count;
 }
 
 // The code point of the well-formed UTF-8 character of `length` bytes

@@ -240,10 +240,6 @@ void report_record_that_does_not_pack_back(const RecordLayout& layout, ByteView 
     report_record(report, index, line, ReportCause::record_layout);
 }
 
-}  // namespace
-
-namespace {
-
 // The layout that the other pair of tools is built for.
 const RecordLayout& other_layout(const RecordLayout& layout)
 {
@@ -281,7 +277,8 @@ void note_other_layout(const RecordLayout& layout, unsigned long long input_size
     note_cause(report, ReportCause::record_layout);
 }
 
-void report_dropped_piece(const RecordLayout& layout, std::size_t records, std::size_t piece, LossReport& report)
+void report_dropped_piece(
+    const RecordLayout& layout, std::size_t records, std::size_t piece, LossReport& report)
 {
     ReportLine line;
     add_text(line, "the input ends ");
@@ -291,7 +288,8 @@ void report_dropped_piece(const RecordLayout& layout, std::size_t records, std::
     add_text(line, " (offset ");
     add_number(line, records * layout.record_size);
     add_text(line, "): ");
-    add_text(line, piece == 1 ? "that byte is no record and is dropped" : "those bytes are no record and are dropped");
+    add_text(line,
+        piece == 1 ? "that byte is no record and is dropped" : "those bytes are no record and are dropped");
     report_dropped_bytes(report, piece, line);
 }
 
@@ -331,8 +329,10 @@ void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
     }
     const std::size_t piece = input.end - input.position;
     if (output.error == 0 && input.error == 0 && piece > 0) {
-        const unsigned long long input_size = records * static_cast<unsigned long long>(layout.record_size) + piece;
-        if (size_ahead < 0 && has_other_layouts_length(layout, input_size) && (records == 0 || first_record_lost))
+        const unsigned long long input_size =
+            records * static_cast<unsigned long long>(layout.record_size) + piece;
+        if (size_ahead < 0 && has_other_layouts_length(layout, input_size) &&
+            (records == 0 || first_record_lost))
             note_other_layout(layout, input_size, report);
         report_dropped_piece(layout, records, piece, report);
     }

@@ -56,7 +56,8 @@ void require_no_note_on_a_clean_dump(const RecordLayout& layout, const std::uint
     const testing::ProcedureRun dumped = testing::run_procedure_reporting(Procedure::dump, layout, records);
     if (!dumped.report.empty())
         return;
-    const testing::ProcedureRun packed = testing::run_procedure_reporting(Procedure::pack, layout, dumped.output);
+    const testing::ProcedureRun packed =
+        testing::run_procedure_reporting(Procedure::pack, layout, dumped.output);
     require(packed.report.find("note: ") == std::string::npos, "pack noted a dump's own text");
     require(packed.report.empty(), "pack reported a dump's own text of records dump did not report");
 }

@@ -25,7 +25,6 @@ struct ColumnView {
     std::size_t characters_dropped;  // UTF-8 characters begun among the bytes not kept
     std::size_t line;                // the line of its first byte, from 1
     bool input_ended;                // the input ended before the column's separator
-    bool in_plain_bytes;             // viewed where it lies: it holds no CR, LF or other text rule's byte
 };
 
 // The line ends of a column read by the text rules (a column viewed where
@@ -104,8 +103,7 @@ ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep);
     const std::size_t length = separator - input.position;
     unsigned char* const bytes = input.buffer + input.position;
     input.position = separator + 1;
-    return {bytes, length, length, stream_buffer_size - (separator - length), 0, current_line(input), false,
-        true};
+    return {bytes, length, length, stream_buffer_size - (separator - length), 0, current_line(input), false};
 }
 
 }  // namespace bitext

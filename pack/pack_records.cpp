@@ -66,9 +66,7 @@ template <typename Describe>
     CheckMessage* const message = begin_message(*check, line, false, cause);
     if (message == nullptr)
         return;
-    add_text(message->text, "line ");
-    add_number(message->text, line);
-    add_text(message->text, ": ");
+    add_line_number(message->text, line);
     describe(message->text);
 }
 
@@ -91,11 +89,9 @@ void note_line_end_rewritten(LineCheck& check, const FieldSpec& field, const Col
              : "the lines of the text end in CR CR LF, as a program that adds a CR to each CR LF "
                "writes, so the CR LF (0D 0A) in ");
     add_text(text, field_name_text(field.name));
-    add_text(text,
-        lone ? " is most likely a line break that the dump wrote as CR LF: CR is stored in its place; "
-               "save the text with CR LF or LF line ends and pack it again"
-             : " is most likely a line break that the dump wrote as CR LF: CR LF is stored in its place; "
-               "save the text with CR LF or LF line ends and pack it again");
+    add_text(text, " is most likely a line break that the dump wrote as CR LF: ");
+    add_text(text, lone ? "CR" : "CR LF");
+    add_text(text, " is stored in its place; save the text with CR LF or LF line ends and pack it again");
 }
 
 // The last column of a line that ends in a line end and is closed by a
@@ -623,9 +619,7 @@ void note_typed_separator(LossReport& report, const LastRecord& last, const Whol
 void report_text_after_records(LossReport& report, const PassedText& passed, const WholeText& whole)
 {
     ReportLine line;
-    add_text(line, "line ");
-    add_number(line, passed.line);
-    add_text(line, ": ");
+    add_line_number(line, passed.line);
     describe_passed_text(line, passed, false, PassedWhere::after_last_record);
     report_text_after_last_record(report, line, whole.cause);
 }
@@ -634,9 +628,7 @@ void report_passed_text_before_record(
     LossReport& report, const PassedText& passed, bool stray, bool noted_already, const WholeText& whole)
 {
     ReportLine line;
-    add_text(line, "line ");
-    add_number(line, passed.line);
-    add_text(line, ": ");
+    add_line_number(line, passed.line);
     describe_passed_text(line, passed, stray, PassedWhere::before_record);
     report_passed_text(report, line, whole.cause, !noted_already);
 }

@@ -58,8 +58,8 @@ bool only_question_marks(const CharacterText& text)
 }
 
 // Characters that have a near twin of the same look: where a code page
-// has no code for one of a pair but an exact code for the other, the
-// message names the other. Each pair is tried both ways.
+// has no code for the first of a pair but an exact code for the second,
+// the message names the second. A pair wanted both ways stands twice.
 struct TwinCharacters {
     char32_t one;
     char32_t other;
@@ -78,29 +78,12 @@ constexpr TwinCharacters twin_characters[] = {
     {0x2225, 0x2016},
 };
 
-std::size_t utf8_of(char32_t code_point, unsigned char* bytes)
-{
-    if (code_point < 0x80) {
-        bytes[0] = static_cast<unsigned char>(code_point);
-        return 1;
-    }
-    if (code_point < 0x800) {
-        bytes[0] = static_cast<unsigned char>(0xC0 | (code_point >> 6));
-        bytes[1] = static_cast<unsigned char>(0x80 | (code_point & 0x3F));
-        return 2;
-    }
-    bytes[0] = static_cast<unsigned char>(0xE0 | (code_point >> 12));
-    bytes[1] = static_cast<unsigned char>(0x80 | ((code_point >> 6) & 0x3F));
-    bytes[2] = static_cast<unsigned char>(0x80 | (code_point & 0x3F));
-    return 3;
-}
-
 // Whether a character of the Basic Multilingual Plane has an exact code in
 // the code page.
 bool has_exact_code(char32_t code_point, unsigned code_page)
 {
     unsigned char bytes[4];
-    const std::size_t length = utf8_of(code_point, bytes);
+    const auto length = static_cast<std::size_t>(encode_utf8_character(code_point, bytes));
     const CharacterRoundTrip codes = round_trip_character(code_page, CharacterFrom::utf8, bytes, length);
     return codes.back.size == length && std::memcmp(codes.back.bytes, bytes, length) == 0;
 }
@@ -125,7 +108,7 @@ void add_hint(ReportLine& line, char32_t code_point, unsigned code_page)
         if (twin.one != code_point || !has_exact_code(twin.other, code_page))
             continue;
         unsigned char bytes[4];
-        const std::size_t length = utf8_of(twin.other, bytes);
+        const auto length = static_cast<std::size_t>(encode_utf8_character(twin.other, bytes));
         add_text(line, "; its twin ");
         add_excerpt(line, bytes, length);
         add_text(line, " ");
@@ -204,7 +187,8 @@ void describe_language_column(ReportLine& line, const FieldSpec& field, const un
             return;
         }
         if (codes.back.size != size || std::memcmp(codes.back.bytes, bytes + i, size) != 0) {
-            add_code_point(line, code_point_of(bytes + i, size));
+            const char32_t code_point = code_point_of(bytes + i, size);
+            add_code_point(line, code_point);
             add_text(line, " ");
             add_excerpt(line, bytes + i, size);
             const bool no_code = codes.there.size == codes.back.size && only_question_marks(codes.there) &&
@@ -215,7 +199,6 @@ void describe_language_column(ReportLine& line, const FieldSpec& field, const un
             add_written(line, codes);
             // A best fit keeps its message; a character without a code
             // gets its twin, and a decomposed piece the advice to compose.
-            const char32_t code_point = code_point_of(bytes + i, size);
             if (no_code || is_decomposed_piece(code_point))
                 add_hint(line, code_point, field.code_page);
             return;

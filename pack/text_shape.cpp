@@ -1,9 +1,9 @@
 #include "pack/text_shape.h"
 
-#include <cstdint>
 #include <cstring>
 
 #include "codepage/codepage.h"
+#include "codepage/utf8.h"
 
 namespace bitext {
 namespace {
@@ -126,43 +126,6 @@ bool is_ascii(const unsigned char* bytes, std::size_t count)
     return true;
 }
 
-bool is_utf8(const unsigned char* bytes, std::size_t count)
-{
-    for (std::size_t i = 0; i < count;) {
-        const std::size_t length = whole_utf8_character(bytes + i, count - i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-// Whether the bytes are UTF-8, but for a character cut by their end: ASCII
-// eight bytes at a time.
-bool is_utf8_but_its_end(const unsigned char* bytes, std::size_t count)
-{
-    std::size_t i = 0;
-    while (i < count) {
-        if (i + 8 <= count) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, sizeof word);
-            if ((word & 0x8080808080808080u) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        if (bytes[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = whole_utf8_character(bytes + i, count - i);
-        if (length == 0)
-            return count - i < 4;
-        i += length;
-    }
-    return true;
-}
-
 // Characters that only the language of a code page writes: kana for 932,
 // Hangul for 949. Which of two well-formed readings of a column holds more
 // of them is the likelier one.
@@ -210,8 +173,10 @@ bool reads_as_code_page(
 // the first column that is not UTF-8.
 unsigned judge_code_page_save(const RecordLayout& layout, const unsigned char* bytes, std::size_t count)
 {
-    if (is_utf8_but_its_end(bytes, count))
-        return 0;  // mostly: nothing to look at column by column
+    // Mostly all of it is UTF-8, but for a character its end may cut:
+    // nothing to look at column by column.
+    if (count - utf8_well_formed_prefix(bytes, count) < 4)
+        return 0;
     std::size_t at = 0;
     RecordColumns record{};
     std::size_t not_utf8 = 0;
@@ -225,7 +190,7 @@ unsigned judge_code_page_save(const RecordLayout& layout, const unsigned char* b
             const FieldSpec& field = layout.fields[k];
             if (field.kind != FieldKind::code_page_text || is_ascii(record.columns[k], record.lengths[k]))
                 continue;
-            if (is_utf8(record.columns[k], record.lengths[k])) {
+            if (utf8_well_formed_prefix(record.columns[k], record.lengths[k]) == record.lengths[k]) {
                 ++utf8;
                 continue;
             }

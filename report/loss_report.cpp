@@ -64,6 +64,13 @@ void add_text(ReportLine& line, const char* text)
     add_bytes(line, text, std::strlen(text));
 }
 
+void add_line_number(ReportLine& line, std::size_t line_number)
+{
+    add_text(line, "line ");
+    add_number(line, line_number);
+    add_text(line, ": ");
+}
+
 void add_field_name(ReportLine& line, FieldName name)
 {
     add_text(line, field_name_text(name));
@@ -211,9 +218,8 @@ void report_line_note(LossReport& report, std::size_t line_number, const ReportL
         return;
     ++report.notes;
     ReportLine note;
-    add_text(note, "line ");
-    add_number(note, line_number);
-    add_text(note, ": note: ");
+    add_line_number(note, line_number);
+    add_text(note, "note: ");
     add_line(note, line);
     write_capped_line(report, note, ReportCause::none);
 }
@@ -237,7 +243,6 @@ void add_records(ReportLine& line, std::size_t records, const char* one, const c
     add_text(line, records == 1 ? one : many);
 }
 
-// "5 bytes after the last record are dropped"
 // "text was passed over on 2 lines"
 void add_lines_passed_over(ReportLine& line, std::size_t count)
 {
@@ -245,10 +250,24 @@ void add_lines_passed_over(ReportLine& line, std::size_t count)
     add_records(line, count, " line", " lines");
 }
 
+// "5 bytes after the last record are dropped"
 void add_dropped_bytes(ReportLine& line, std::size_t count)
 {
     add_records(line, count, " byte after the last record is", " bytes after the last record are");
     add_text(line, " dropped");
+}
+
+// "all 7 records read back exactly", "the 1 record reads back exactly"
+void add_records_read_back(ReportLine& line, std::size_t records, const char* article)
+{
+    add_text(line, article);
+    add_records(line, records, " record reads", " records read");
+    add_text(line, " back exactly");
+}
+
+const char* all_or_the(std::size_t records)
+{
+    return records == 1 ? "the " : "all ";
 }
 
 }  // namespace
@@ -280,21 +299,17 @@ void finish_report(const LossReport& report, std::size_t records)
         add_records(line, report.bytes_dropped, " byte is", " bytes are");
         add_text(line, " dropped");
     } else if (passed_over) {
-        add_text(line, records == 1 ? "the " : "all ");
-        add_records(line, records, " record reads", " records read");
-        add_text(line, " back exactly; ");
+        add_records_read_back(line, records, all_or_the(records));
+        add_text(line, "; ");
         add_lines_passed_over(line, report.lines_passed_over);
     } else if (dropped) {
         add_dropped_bytes(line, report.bytes_dropped);
-        add_text(line, "; the ");
-        add_records(line, records, " record reads", " records read");
-        add_text(line, " back exactly");
+        add_text(line, "; ");
+        add_records_read_back(line, records, "the ");
     } else if (records == 0) {
         add_text(line, "no record was read");
     } else {
-        add_text(line, records == 1 ? "the " : "all ");
-        add_records(line, records, " record reads", " records read");
-        add_text(line, " back exactly");
+        add_records_read_back(line, records, all_or_the(records));
     }
     if (report.lines_over_cap > 0) {
         add_text(line, " (the first ");

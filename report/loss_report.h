@@ -15,11 +15,6 @@
 // the lines of that cause are left out (report_has_room says so), and the
 // closing line still counts them.
 //
-// The names report_note, report_line_note, LossReport::check_mode,
-// LossReport::notes, note_cause, cause_is_noted and run_exit_status are
-// what both tools' callers code against; report_record and report_line_note
-// take the cause of their line as a last, optional argument.
-//
 // Every byte taken from the data goes through add_excerpt or add_hex, so a
 // report is valid UTF-8 and holds no control character but its line ends.
 #ifndef BITEXT_REPORT_LOSS_REPORT_H
@@ -59,6 +54,9 @@ void add_code_point(ReportLine& line, char32_t code_point);
 // excerpt_characters characters with an ellipsis, which also stands at the
 // end when `cut` says the bytes are only the start of the data.
 void add_excerpt(ReportLine& line, const unsigned char* bytes, std::size_t count, bool cut = false);
+
+// "line 12: ", the line of the text a report line speaks of.
+void add_line_number(ReportLine& line, std::size_t line_number);
 
 // "ja_text: ", the name of the field a line speaks of.
 void add_field_name(ReportLine& line, FieldName name);

@@ -7,14 +7,14 @@
 
 #include "streams/message_output.h"
 
+#include <sys/stat.h>
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 
 #include "streams/windows_api.h"
 #else
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -328,12 +328,12 @@ long long bytes_left_in_file(const ByteInput& input)
     if (input.fd < 0)
         return -1;
 #ifdef _WIN32
-    struct _stati64 status {};
+    struct _stati64 status { };
     if (_fstati64(input.fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG)
         return -1;
     const long long at = _lseeki64(input.fd, 0, SEEK_CUR);
 #else
-    struct stat status {};
+    struct stat status { };
     if (fstat(input.fd, &status) != 0 || !S_ISREG(status.st_mode))
         return -1;
     const long long at = lseek(input.fd, 0, SEEK_CUR);

@@ -1,5 +1,6 @@
 #include "streams/message_output.h"
 
+#include "codepage/utf8.h"
 #include "streams/byte_streams.h"
 
 #ifdef _WIN32
@@ -16,11 +17,6 @@ namespace {
 
 // A message's UTF-16 at once: report lines are far shorter.
 constexpr std::size_t console_piece_units = 1024;
-
-bool is_continuation_byte(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
 
 }  // namespace
 
@@ -39,12 +35,14 @@ WideText utf8_as_utf16(const char* text, std::size_t count, wchar_t* wide, std::
     std::size_t taken = count;
     if (taken > capacity) {
         taken = capacity;
-        for (int back = 0; back < 3 && taken > 0 && is_continuation_byte(text[taken]); ++back)
+        for (int back = 0;
+             back < 3 && taken > 0 && is_utf8_continuation(static_cast<unsigned char>(text[taken])); ++back)
             --taken;
     }
     if (taken == 0)
         return {};
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(taken), wide, static_cast<int>(capacity));
+    const int units =
+        MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(taken), wide, static_cast<int>(capacity));
     if (units <= 0)
         return {};
     return {taken, static_cast<std::size_t>(units)};
@@ -59,8 +57,8 @@ bool write_to_console(void* handle, const char* text, std::size_t count)
             return false;
         for (std::size_t done = 0; done < piece.units;) {
             DWORD wrote = 0;
-            if (WriteConsoleW(static_cast<HANDLE>(handle), wide + done, static_cast<DWORD>(piece.units - done), &wrote,
-                              nullptr) == 0 ||
+            if (WriteConsoleW(static_cast<HANDLE>(handle), wide + done,
+                    static_cast<DWORD>(piece.units - done), &wrote, nullptr) == 0 ||
                 wrote == 0)
                 return false;
             done += wrote;

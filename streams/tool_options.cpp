@@ -93,7 +93,9 @@ void put_field_rule(ByteOutput& output, const RecordLayout& layout, const FieldS
     if (field.kind == FieldKind::code_page_text) {
         const bool japanese = field.code_page == code_page_japanese;
         put_number(output, (field.width - 1) / 2);
-        put_text(output, japanese ? " full-width characters (kanji, kana) or " : " full-width characters (hangul, hanja) or ");
+        put_text(output,
+            japanese ? " full-width characters (kanji, kana) or "
+                     : " full-width characters (hangul, hanja) or ");
         put_number(output, field.width - 1);
         put_text(output, " half-width\n              ");
         put_text(output, japanese ? "(ASCII, half-width kana), in " : "(ASCII), in ");

@@ -30,17 +30,18 @@ extern const ToolHelp pack170_help;
 
 // What a command line asks for.
 enum class ToolMode {
-    filter,             // no argument: read standard input, write standard output
-    filter_with_note,   // arguments that are no option: a note, then as filter
-    check,              // --check
-    help,               // --help
-    version,            // --version
+    filter,            // no argument: read standard input, write standard output
+    filter_with_note,  // arguments that are no option: a note, then as filter
+    check,             // --check
+    help,              // --help
+    version,           // --version
 };
 
 ToolMode tool_mode(int argc, const char* const* argv);
 
 // The work of a tool: dump_records or pack_records.
-using ToolProcedure = void (*)(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report);
+using ToolProcedure = void (*)(
+    const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report);
 
 // A tool's main procedure: answers the options, or runs `procedure` on the
 // standard streams. Returns the exit status.

@@ -21,21 +21,14 @@ namespace {
 
 using testing::bom;
 using testing::empty_record;
+using testing::lines_of;
+using testing::repeated;
 using testing::run_tool;
 using testing::RunOptions;
 using testing::set_field;
-using testing::lines_of;
 using testing::Tool;
 using testing::tool_name;
 using testing::ToolRun;
-
-std::string repeated(const std::string& piece, std::size_t times)
-{
-    std::string whole;
-    for (std::size_t k = 0; k < times; ++k)
-        whole += piece;
-    return whole;
-}
 
 std::string sample(const char* name)
 {

@@ -143,7 +143,8 @@ TEST(Options, EveryOtherCommandLineGetsOneNoteAndTheToolReadsStandardInput)
             EXPECT_EQ(run.status, 0);
             EXPECT_EQ(run.error,
                 std::string(tool.name) + ": note: " + command_line.named +
-                    ": the tools read standard input and write standard output, as in " + tool.example + "\n");
+                    ": the tools read standard input and write standard output, as in " + tool.example +
+                    "\n");
             EXPECT_BYTES(plain.output, run.output);
         }
     }

@@ -13,6 +13,7 @@ namespace bitext {
 namespace {
 
 using testing::lines_of;
+using testing::repeated;
 using testing::Tool;
 using testing::tool_name;
 
@@ -26,14 +27,6 @@ std::string line(const RecordLayout& layout, const std::string& ja, const std::s
     const bool korean_first = layout.fields[1].name == FieldName::ko_text;
     return "|0|" + (korean_first ? ko : ja) + "|" + (korean_first ? ja : ko) + "|c|" + long_text + close +
         end;
-}
-
-std::string repeated(const std::string& text, int times)
-{
-    std::string all;
-    for (int k = 0; k < times; ++k)
-        all += text;
-    return all;
 }
 
 std::string utf16le(const std::string& ascii)

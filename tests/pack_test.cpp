@@ -18,17 +18,10 @@ using testing::empty_record;
 using testing::output_of_clean_run;
 using testing::pack110;
 using testing::pack170;
+using testing::repeated;
 using testing::run_tool;
 using testing::set_field;
 using testing::Tool;
-
-std::string repeat(const std::string& piece, std::size_t count)
-{
-    std::string result;
-    for (std::size_t i = 0; i < count; ++i)
-        result += piece;
-    return result;
-}
 
 // The fields of a record as stored, in column order: the texts of the
 // layout's first and second language fields are in their code pages.
@@ -105,16 +98,16 @@ std::vector<PackCase> pack_cases(const ColumnTexts& t)
             {{0, "a", "b", "c", "d"}, next_record}},
         {"extra flag characters are passed over", "|10|a|b|c|d|\n" + next, {abcd, next_record}},
         {"a text one byte too long keeps its whole characters within the field",
-            "|1|A" + repeat(t.wide_utf8, room / 2) + "|b|s|l|\n" + next,
-            {{1, "A" + repeat(t.wide_bytes, room / 2 - 1), "b", "s", "l"}, next_record}},
+            "|1|A" + repeated(t.wide_utf8, room / 2) + "|b|s|l|\n" + next,
+            {{1, "A" + repeated(t.wide_bytes, room / 2 - 1), "b", "s", "l"}, next_record}},
         {"a language column far beyond 128 bytes is read whole",
-            "|1|" + repeat(t.wide_utf8, 200) + "|b|c|d|\n" + next,
-            {{1, repeat(t.wide_bytes, room / 2), "b", "c", "d"}, next_record}},
+            "|1|" + repeated(t.wide_utf8, 200) + "|b|c|d|\n" + next,
+            {{1, repeated(t.wide_bytes, room / 2), "b", "c", "d"}, next_record}},
         {"a long column of supplementary characters, one '?' per surrogate",
-            "|1|" + repeat("😀", 100) + "|b|c|d|\n" + next,
+            "|1|" + repeated("😀", 100) + "|b|c|d|\n" + next,
             {{1, std::string(room, '?'), "b", "c", "d"}, next_record}},
         {"a long column of ill-formed UTF-8, one '?' per maximal subpart",
-            "|1|" + repeat(bytes({0x80}), 300) + "|" + repeat(bytes({0xE3, 0x81}), 2) + "|c|d|\n" + next,
+            "|1|" + repeated(bytes({0x80}), 300) + "|" + repeated(bytes({0xE3, 0x81}), 2) + "|c|d|\n" + next,
             {{1, std::string(room, '?'), "??", "c", "d"}, next_record}},
         {"a short_text column of exactly 5 bytes fills the field without NUL", "|1|||ABCDE|xyz|\n" + next,
             {{1, "", "", "ABCDE", "xyz"}, next_record}},
@@ -171,8 +164,8 @@ TEST(Pack, LongHalfWidthKatakanaAndExtendedHangulFillTheWideFields)
 {
     // 50 half-width katakana are 150 bytes of UTF-8 and exactly fill a
     // 170-byte record's ja_text; 똠 (8C 63) lies outside KS X 1001.
-    const std::string text = "|0|" + repeat("똠", 30) + "|" + repeat("ｶ", 50) + "|s|l|\n";
-    EXPECT_BYTES(record(Layout170, {0, repeat(bytes({0x8C, 0x63}), 25), std::string(50, '\xB6'), "s", "l"}),
+    const std::string text = "|0|" + repeated("똠", 30) + "|" + repeated("ｶ", 50) + "|s|l|\n";
+    EXPECT_BYTES(record(Layout170, {0, repeated(bytes({0x8C, 0x63}), 25), std::string(50, '\xB6'), "s", "l"}),
         output_of_clean_run(pack170, text));
     // Only the Korean text is cut.
     EXPECT_EQ(run_tool(pack170.path, text).error,
@@ -189,7 +182,7 @@ TEST(Pack, CrLfSplitAcrossReadsIsStillOneLf)
     testing::RunOptions bytewise;
     bytewise.chunk = 1;
     const std::string whole = output_of_clean_run(pack110, text);
-    EXPECT_EQ(whole, repeat(record(Layout110, {1, "", "", "a\nb", "\n\nc"}), 50));
+    EXPECT_EQ(whole, repeated(record(Layout110, {1, "", "", "a\nb", "\n\nc"}), 50));
     EXPECT_BYTES(whole, output_of_clean_run(pack110, text, bytewise));
 }
 
@@ -246,7 +239,7 @@ TEST(Pack, ABrokenPipeEndsTheToolBySigpipeWithoutAMessage)
 {
     testing::RunOptions options;
     options.output_limit = 10;
-    const testing::ToolRun run = run_tool(pack110.path, repeat("|1|a|b|c|d|\n", 100000), options);
+    const testing::ToolRun run = run_tool(pack110.path, repeated("|1|a|b|c|d|\n", 100000), options);
     EXPECT_EQ(run.signal, SIGPIPE);
     EXPECT_EQ(run.error, "");
 }

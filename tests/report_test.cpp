@@ -23,9 +23,10 @@ namespace {
 using testing::bom;
 using testing::bytes;
 using testing::empty_record;
+using testing::lines_of;
+using testing::repeated;
 using testing::run_tool;
 using testing::set_field;
-using testing::lines_of;
 using testing::Tool;
 using testing::tool_name;
 
@@ -82,14 +83,6 @@ std::string sample_line(const RecordLayout& layout)
     return line(layout, "1", "見本", "견본", "A01", "Z99-abc");
 }
 
-std::string repeat(const std::string& piece, std::size_t count)
-{
-    std::string result;
-    for (std::size_t k = 0; k < count; ++k)
-        result += piece;
-    return result;
-}
-
 std::size_t text_room(const RecordLayout& layout)
 {
     return layout.fields[1].width - 1;
@@ -111,7 +104,7 @@ const PackCase pack_cases[] = {
     // Nothing to report.
     {"the worked example", [](const RecordLayout& l) { return bom + sample_line(l); }, {}, ""},
     {"a text that exactly fills its field",
-        [](const RecordLayout& l) { return line(l, "0", repeat("漢", text_room(l) / 2), "", "", ""); }, {},
+        [](const RecordLayout& l) { return line(l, "0", repeated("漢", text_room(l) / 2), "", "", ""); }, {},
         ""},
     {"full raw fields as dump writes them",
         [](const RecordLayout& l) {
@@ -146,7 +139,7 @@ const PackCase pack_cases[] = {
     {"ill-formed UTF-8", [](const RecordLayout& l) { return line(l, "0", "", "ab\xE3\x81", "", ""); }, {1},
         "ko_text: ill-formed UTF-8 at byte 3 (E3 81)"},
     {"a text too long for its field",
-        [](const RecordLayout& l) { return line(l, "0", "", repeat("견", text_room(l) / 2 + 3), "", ""); },
+        [](const RecordLayout& l) { return line(l, "0", "", repeated("견", text_room(l) / 2 + 3), "", ""); },
         {1}, "ko_text: too long for its field"},
     {"a NUL in a language column",
         [](const RecordLayout& l) { return line(l, "0", std::string("a\0b", 3), "", "", ""); }, {1},
@@ -238,7 +231,7 @@ std::string record_with(const RecordLayout& layout, unsigned char flag, const st
 
 std::string kanji_filling(const RecordLayout& layout)
 {
-    return repeat(bytes({0x8C, 0xA9}), text_room(layout) / 2);
+    return repeated(bytes({0x8C, 0xA9}), text_room(layout) / 2);
 }
 
 const DumpCase dump_cases[] = {
@@ -448,7 +441,7 @@ std::string nearly_well_formed_text(Random& random, const RecordLayout& layout, 
             long_text = std::string(long_width(layout) - 1 + random.below(3), 'L');
         std::string ja = random.pick(texts);
         if (random.below(10) == 0)
-            ja = repeat("漢", text_room(layout) / 2 + random.below(3) - 1);
+            ja = repeated("漢", text_room(layout) / 2 + random.below(3) - 1);
         text += line(layout, random.pick(flags), ja, random.pick(texts), random.pick(raws), long_text,
             random.pick(ends));
     }

@@ -292,6 +292,15 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
+std::string repeated(const std::string& piece, std::size_t times)
+{
+    std::string whole;
+    whole.reserve(piece.size() * times);
+    for (std::size_t k = 0; k < times; ++k)
+        whole += piece;
+    return whole;
+}
+
 std::string tool_name(const Tool& tool)
 {
     const std::string path = tool.path;

@@ -94,6 +94,9 @@ std::string temporary_folder();
 // piece is a line too.
 std::vector<std::string> lines_of(const std::string& text);
 
+// `piece` `times` times over.
+std::string repeated(const std::string& piece, std::size_t times);
+
 // "pack110", the name a tool gives itself in its messages.
 std::string tool_name(const Tool& tool);
 

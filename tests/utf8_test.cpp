@@ -152,5 +152,29 @@ TEST(Utf8, CharactersBegunCountsTheBytesThatAreNoContinuation)
     EXPECT_EQ(utf8_characters_begun(bytes_of(text), 0), 0u);
 }
 
+// The prefix stops at the first byte that starts no whole, well-formed
+// character, whether it stands among ASCII words or at the end.
+TEST(Utf8, TheWellFormedPrefixEndsAtTheFirstIllFormedByte)
+{
+    struct PrefixCase {
+        std::string text;
+        std::size_t prefix;
+    };
+    const PrefixCase cases[] = {
+        {"", 0},
+        {"plain ASCII, longer than a word", 31},
+        {"\xE8\xA6\x8B\xE6\x9C\xAC", 6},
+        {"ASCII word\x80 then a lone continuation", 10},
+        {"eight by\xC3\xA9", 10},
+        {"a cut character at the end \xE3\x81", 27},
+        {"an overlong \xC0\xAF form", 12},
+        {"a surrogate \xED\xA0\x80", 12},
+        {"\xF0\x9F\x98\x80 four bytes", 15},
+        {"over U+10FFFF \xF4\x90\x80\x80", 14},
+    };
+    for (const PrefixCase& c : cases)
+        EXPECT_EQ(utf8_well_formed_prefix(bytes_of(c.text), c.text.size()), c.prefix) << c.text;
+}
+
 }  // namespace
 }  // namespace bitext

@@ -67,12 +67,14 @@ struct ConversionCase {
 };
 const ConversionCase conversion_cases[] = {
     {"a Latin letter outside 932",
-     "pack110: line 1: ja_text: U+00E9 \"\xC3\xA9\" has no exact code in code page 932; written as \"e\" (65)\n",
-     u"pack110: line 1: ja_text: U+00E9 \"\u00E9\" has no exact code in code page 932; written as \"e\" (65)\n"},
+        "pack110: line 1: ja_text: U+00E9 \"\xC3\xA9\" has no exact code in code page 932; written as \"e\" "
+        "(65)\n",
+        u"pack110: line 1: ja_text: U+00E9 \"\u00E9\" has no exact code in code page 932; written as \"e\" "
+        u"(65)\n"},
     {"a wave dash that 932 maps elsewhere", "dump110: record 1: ja_text: U+301C \"\xE3\x80\x9C\"\n",
-     u"dump110: record 1: ja_text: U+301C \"\u301C\"\n"},
+        u"dump110: record 1: ja_text: U+301C \"\u301C\"\n"},
     {"Japanese, Korean and an emoji", "\xE8\xA6\x8B\xE6\x9C\xAC \xEA\xB2\xAC\xEB\xB3\xB8 \xF0\x9F\x98\x80\n",
-     u"\u898B\u672C \uACAC\uBCF8 \U0001F600\n"},
+        u"\u898B\u672C \uACAC\uBCF8 \U0001F600\n"},
     {"escaped controls stay ASCII", "\"a\\x1B[2Jb\\x07\xE2\x80\xA6\"\n", u"\"a\\x1B[2Jb\\x07\u2026\"\n"},
     {"no text", "", u""},
 };
@@ -85,9 +87,9 @@ void test_conversion_of_whole_lines()
         const bitext::WideText got = bitext::utf8_as_utf16(c.utf8, length, wide, 256);
         const std::u16string expected = c.utf16;
         check(got.bytes_taken == length, std::string("conversion takes the whole line: ") + c.name);
-        check(as_u16(wide, got.units) == expected, std::string("conversion of ") + c.name + ": got" +
-                                                       shown_units(as_u16(wide, got.units)) + ", expected" +
-                                                       shown_units(expected));
+        check(as_u16(wide, got.units) == expected,
+            std::string("conversion of ") + c.name + ": got" + shown_units(as_u16(wide, got.units)) +
+                ", expected" + shown_units(expected));
     }
 }
 
@@ -108,12 +110,14 @@ void test_conversion_in_pieces()
         bool progress = true;
         while (at < text.size() && progress) {
             wchar_t wide[128];
-            const bitext::WideText piece = bitext::utf8_as_utf16(text.data() + at, text.size() - at, wide, capacity);
+            const bitext::WideText piece =
+                bitext::utf8_as_utf16(text.data() + at, text.size() - at, wide, capacity);
             progress = piece.bytes_taken > 0;
             check(progress, "a piece takes some bytes" + where);
             check(piece.units <= capacity, "a piece fits its room" + where);
             at += piece.bytes_taken;
-            check(starts_character(text, at), "a piece ends at a character's end, byte " + std::to_string(at) + where);
+            check(starts_character(text, at),
+                "a piece ends at a character's end, byte " + std::to_string(at) + where);
             joined += as_u16(wide, piece.units);
         }
         check(joined == whole, "the pieces make the whole conversion" + where);
@@ -163,7 +167,8 @@ std::u16string console_cells(HANDLE console, COORD from, std::size_t count)
 {
     wchar_t cells[256];
     DWORD read = 0;
-    if (count > 256 || ReadConsoleOutputCharacterW(console, cells, static_cast<DWORD>(count), from, &read) == 0)
+    if (count > 256 ||
+        ReadConsoleOutputCharacterW(console, cells, static_cast<DWORD>(count), from, &read) == 0)
         return u"(unreadable)";
     return as_u16(cells, read);
 }
@@ -181,7 +186,7 @@ COORD cursor_of(HANDLE console)
 void test_console()
 {
     HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
+        nullptr, OPEN_EXISTING, 0, nullptr);
     check(console != INVALID_HANDLE_VALUE, "a console (CONOUT$) to write to: run in a terminal");
     if (console == INVALID_HANDLE_VALUE)
         return;
@@ -193,23 +198,26 @@ void test_console()
         check(SetConsoleOutputCP(code_page) != 0, "the console's code page set" + in_code_page);
         for (const ConversionCase& c : conversion_cases) {
             // The line without its LF: the cells the console shows.
-            const std::u16string expected = std::u16string(c.utf16).substr(0, std::u16string(c.utf16).size() - 1);
+            const std::u16string expected =
+                std::u16string(c.utf16).substr(0, std::u16string(c.utf16).size() - 1);
             if (expected.empty())
                 continue;
             const COORD start = cursor_of(console);
             bitext::write_message(fd, c.utf8, std::strlen(c.utf8));
             const std::u16string shown = console_cells(console, start, expected.size());
-            check(shown == expected, std::string("the console shows ") + c.name + in_code_page + ":" +
-                                         shown_units(shown) + ", expected" + shown_units(expected));
+            check(shown == expected,
+                std::string("the console shows ") + c.name + in_code_page + ":" + shown_units(shown) +
+                    ", expected" + shown_units(expected));
         }
         // The test's own ground: the console takes bytes in its code page,
         // so that the UTF-8 bytes of a line written as bytes show otherwise.
         const ConversionCase& wave = conversion_cases[1];
         const COORD start = cursor_of(console);
         (void)_write(fd, wave.utf8, static_cast<unsigned>(std::strlen(wave.utf8)));
-        const std::u16string expected = std::u16string(wave.utf16).substr(0, std::u16string(wave.utf16).size() - 1);
+        const std::u16string expected =
+            std::u16string(wave.utf16).substr(0, std::u16string(wave.utf16).size() - 1);
         check(console_cells(console, start, expected.size()) != expected,
-              "the console shows UTF-8 bytes as other characters" + in_code_page);
+            "the console shows UTF-8 bytes as other characters" + in_code_page);
     }
     (void)_close(fd);
 }
