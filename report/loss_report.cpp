@@ -311,6 +311,16 @@ void finish_report(const LossReport& report, std::size_t records)
     } else {
         add_records_read_back(line, records, all_or_the(records));
     }
+    // Every record reads back as the text has it, but the text itself is
+    // judged to have been changed by mistake: the closing line says so
+    // too, not "all is well" alone.
+    if (report.records_reported == 0 && report.notes > 0 && records > 0) {
+        add_text(line, report.notes == 1 ? "; see the note above" : "; see the ");
+        if (report.notes > 1) {
+            add_number(line, report.notes);
+            add_text(line, " notes above");
+        }
+    }
     if (report.lines_over_cap > 0) {
         add_text(line, " (the first ");
         add_number(line, reported_lines_at_most);

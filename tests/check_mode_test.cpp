@@ -432,12 +432,13 @@ TEST(LossReport, NotesAreWrittenInTheirFormsAndANotedCauseLeavesItsLinesOutButCo
         "pack110: line 3: note: a CR in long_text\n"
         "pack110: line 3: ko_text: written\n"
         "pack110: 2 of 5 records do not read back exactly\n");
-    // Notes alone: the closing line says that the records come back.
+    // Notes alone: the closing line says that the records come back, and
+    // points to the notes.
     EXPECT_EQ(report_of([](LossReport& report) {
         report_line_note(report, 1, words("odd"));
         finish_report(report, 7);
     }),
-        "pack110: line 1: note: odd\npack110: all 7 records read back exactly\n");
+        "pack110: line 1: note: odd\npack110: all 7 records read back exactly; see the note above\n");
 }
 
 TEST(LossReport, LineNotesShareTheCapWithLossLinesExceptInCheckMode)

@@ -249,6 +249,29 @@ TEST(PackNotes, TextPassedOverIsCountedApartFromTheRecords)
     }
 }
 
+// Where every record reads back as the text has it but lines are noted,
+// the closing line points to the notes rather than saying all is well.
+TEST(PackNotes, TheClosingLinePointsToTheNotesWhereNoRecordIsLost)
+{
+    for (const Tool* tool : pack_tools) {
+        const RecordLayout& layout = *tool->layout;
+        const std::string name = tool_name(*tool);
+        // Lines ended by CR alone, as an editor's "mac" format saves them:
+        // the dump's CR LF inside two values became CR.
+        const std::string text = line(layout, "a", "b", "one\rtwo", "\r") + line(layout, "a", "b", "", "\r") +
+            line(layout, "a", "b", "three\rfour", "\r");
+        const std::vector<std::string> lines = lines_of(testing::run_tool(tool->path, text).error);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_NE(lines[0].find(": line 1: note: the lines of the text end in CR alone"), std::string::npos);
+        EXPECT_NE(lines[1].find(": line 4: note: the lines of the text end in CR alone"), std::string::npos);
+        EXPECT_EQ(lines[2], name + ": all 3 records read back exactly; see the 2 notes above");
+        const std::string one_note =
+            line(layout, "a", "b", "one\rtwo", "\r") + line(layout, "a", "b", "", "\r");
+        EXPECT_EQ(lines_of(testing::run_tool(tool->path, one_note).error).back(),
+            name + ": all 2 records read back exactly; see the note above");
+    }
+}
+
 // A dump's own line whose long_text ends in a line break, "...\r\n|\r\n",
 // lacks no separator.
 TEST(PackNotes, ALongTextEndingInALineBreakIsNoMissingSeparator)
