@@ -44,9 +44,9 @@ DecodedText decode_text_fast(
 }
 
 bool try_encode_text_fast(unsigned code_page, const unsigned char* utf8, std::size_t length,
-    unsigned char* text, std::size_t room, std::size_t& written, bool& exact)
+    std::size_t readable, unsigned char* text, std::size_t room, std::size_t& written, bool& exact)
 {
-    return portable_try_encode_text_fast(code_page, utf8, length, text, room, written, exact);
+    return portable_try_encode_text_fast(code_page, utf8, length, readable, text, room, written, exact);
 }
 
 }  // namespace bitext

@@ -154,7 +154,7 @@ DecodedText decode_text_fast(
 
 // The service has no quick way: every text goes the general way.
 bool try_encode_text_fast(unsigned /*code_page*/, const unsigned char* /*utf8*/, std::size_t /*length*/,
-    unsigned char* /*text*/, std::size_t /*room*/, std::size_t& written, bool& exact)
+    std::size_t /*readable*/, unsigned char* /*text*/, std::size_t /*room*/, std::size_t& written, bool& exact)
 {
     written = 0;
     exact = false;

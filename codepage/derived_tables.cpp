@@ -57,10 +57,17 @@ FlatEncoding make_flat_encoding(const CodePageTable& table)
 
 QuickEncoding make_quick_encoding(const FlatEncoding& flat)
 {
-    QuickEncoding quick{std::vector<std::uint16_t>(0x10000), &flat, flat.ascii_unchanged};
-    for (unsigned unit = 0; unit < 0x10000; ++unit)
-        if (inexact_bit(unit, flat.exact.data()) == 0)
-            quick.written_codes[unit] = static_cast<std::uint16_t>(written_order(flat.codes[unit]));
+    QuickEncoding quick{
+        std::vector<std::uint16_t>(0x10000), std::vector<std::uint16_t>(0x800), flat.ascii_unchanged};
+    for (unsigned unit = 0x80; unit < 0x10000; ++unit) {
+        if (inexact_bit(unit, flat.exact.data()) != 0 || is_surrogate(unit))
+            continue;
+        const auto code = static_cast<std::uint16_t>(written_order(flat.codes[unit]));
+        if (unit < 0x800)
+            quick.two_byte_codes[unit] = code;
+        else
+            quick.three_byte_codes[unit] = code;
+    }
     return quick;
 }
 

@@ -33,12 +33,15 @@ inline std::uint64_t inexact_bit(unsigned unit, const std::uint64_t* exact)
 
 // For the quick encoding of a text of known length, the code of every
 // exact unit in the order its bytes are written (the first lowest, a
-// second byte or 0 above it); 0 for a unit that is not exact, whose code is
-// then looked up in the flat encoding: one look-up of two bytes per exact
-// character, the entry's being 0 telling its exactness.
+// second byte or 0 above it), in two arrays: one for the units that UTF-8
+// writes in three bytes (U+0800 up, the surrogates excepted), one for those
+// it writes in two (U+0080 to U+07FF). Every other entry is 0: a unit that
+// is not exact, or one that its array's form of UTF-8 cannot give (an
+// overlong form, a surrogate), so that one look-up tells both the code and
+// whether the quick way may take the character.
 struct QuickEncoding {
-    std::vector<std::uint16_t> written_codes;
-    const FlatEncoding* flat;
+    std::vector<std::uint16_t> three_byte_codes;  // indexed by unit, 0x10000 entries
+    std::vector<std::uint16_t> two_byte_codes;    // indexed by unit, 0x800 entries
     bool ascii_unchanged;
 };
 

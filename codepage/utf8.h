@@ -218,6 +218,34 @@ constexpr unsigned unit_of_three_bytes(std::uint64_t word)
     return static_cast<unsigned>(((word & 0x0F) << 12) | ((word >> 2) & 0xFC0) | ((word >> 16) & 0x3F));
 }
 
+// The units of two three-byte characters at the bottom of `word`, known to
+// be in their form (two_three_byte_characters_in), made at once: the
+// first's in bits 0 to 15, the second's in bits 24 to 39.
+constexpr std::uint64_t units_of_two_three_byte_characters(std::uint64_t word)
+{
+    return ((word & 0x0F00000Fu) << 12) | ((word >> 2) & 0xFC0000FC0u) | ((word >> 16) & 0x3F00003Fu);
+}
+
+// A three-byte character at the bottom of `word`, by its high bits alone.
+constexpr bool one_three_byte_character_in(std::uint64_t word)
+{
+    return (word & 0xC0C0F0u) == 0x8080E0u;
+}
+
+// A lead byte 110xxxxx and a continuation byte at the bottom of `word`, by
+// their high bits alone (C0 and C1 included, whose units are overlong).
+constexpr bool one_two_byte_character_in(std::uint64_t word)
+{
+    return (word & 0xC0E0u) == 0x80C0u;
+}
+
+// The unit of the two bytes at the bottom of `word`, known to be in the
+// form one_two_byte_character_in tells.
+constexpr unsigned unit_of_two_bytes(std::uint64_t word)
+{
+    return static_cast<unsigned>(((word & 0x1F) << 6) | ((word >> 8) & 0x3F));
+}
+
 // A well-formed character of one, two or three bytes at bytes[0], in a
 // text ended by its NUL, as one unit; false for anything else (four bytes,
 // ill formed), and for the lead bytes E0 and ED, whose second byte has a

@@ -91,21 +91,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!to_utf8 && length > 0 && capacity > 0) {
         // The quick way of the pack tool, where it is taken, writes what
-        // the checked conversion writes.
+        // the checked conversion writes: read a character at a time (only
+        // the text and its NUL readable), and in words, with bytes after
+        // the NUL that read as characters and must make no difference.
         std::vector<char> whole(static_cast<std::size_t>(capacity));
         const bitext::CheckedConversion checked =
             bitext::utf8_to_code_page_checked(code_page, terminated, whole.data(), capacity);
-        std::vector<unsigned char> room(static_cast<std::size_t>(capacity));
-        std::size_t written = 0;
-        bool exact = false;
-        if (bitext::try_encode_text_fast(code_page, reinterpret_cast<const unsigned char*>(terminated),
-                length, room.data(), room.size(), written, exact)) {
-            require(checked.result == static_cast<int>(written + 1));
-            require(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(written),
-                reinterpret_cast<const unsigned char*>(whole.data())));
-            require(exact == (checked.exact && checked.text_length == length));
-        } else {
-            require(checked.result == 0 || !checked.exact);
+        std::string padded(terminated, length + 1);
+        padded += "\xE3\x81\x82\xE3\x81\x82" "AB";
+        for (const std::size_t readable : {length + 1, padded.size()}) {
+            std::vector<unsigned char> room(static_cast<std::size_t>(capacity));
+            std::size_t written = 0;
+            bool exact = false;
+            if (bitext::try_encode_text_fast(code_page, reinterpret_cast<const unsigned char*>(padded.data()),
+                    length, readable, room.data(), room.size(), written, exact)) {
+                require(checked.result == static_cast<int>(written + 1));
+                require(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(written),
+                    reinterpret_cast<const unsigned char*>(whole.data())));
+                require(exact == (checked.exact && checked.text_length == length));
+            } else {
+                require(checked.result == 0 || !checked.exact);
+            }
         }
     }
     return 0;

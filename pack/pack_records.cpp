@@ -162,7 +162,8 @@ void note_missing_closing_separator(
     bool exact = false;
     if (utf8[0] == 0 || field.width < 2) {
         converted = {1, utf8[0] == 0, 0};
-    } else if (try_encode_text_fast(field.code_page, utf8, length, out, field.width, written, exact)) {
+    } else if (try_encode_text_fast(
+                   field.code_page, utf8, length, column.readable, out, field.width, written, exact)) {
         out[written] = 0;  // the quick way may leave a byte stored past its text
         converted = {static_cast<int>(written + 1), exact, length};
     } else {

@@ -6,6 +6,7 @@
 // with the two calls made one after the other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -281,30 +282,41 @@ TEST(WholeTextConversion, TextsOfKnownLengthDecodeAsTheCheckedConversion)
 // The encoding of a text of known length (the pack tool's quick way):
 // where it is taken, the same bytes and exactness as the checked
 // conversion with the same room; it is not taken where that conversion
-// would not fit.
+// would not fit. Tried twice: with only the text and its NUL readable
+// (read a character at a time), and with bytes after the NUL that read as
+// characters, so that a word read past the text's end would show.
 bool encodes_as_checked(unsigned code_page, const std::string& text, std::size_t room)
 {
     std::string ended(room, unwritten);
     const CheckedConversion checked =
         utf8_to_code_page_checked(code_page, text.c_str(), ended.data(), static_cast<int>(room));
-    std::vector<unsigned char> out(room, 0xCC);
-    std::size_t written = 0;
-    bool exact = false;
-    const bool taken = try_encode_text_fast(code_page, reinterpret_cast<const unsigned char*>(text.c_str()),
-        text.size(), out.data(), room, written, exact);
+    static const std::string after_nul = "\xE3\x81\x82\xE3\x81\x82" "AB";
+    const std::string padded = text + '\0' + after_nul;
     bool same = true;
-    if (taken) {
-        same = checked.result == static_cast<int>(written + 1) &&
-            std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written)) ==
-                ended.substr(0, written) &&
-            exact == (checked.exact && checked.text_length == text.size());
-    } else {
-        // Only a text with a NUL, a four-byte or ill-formed sequence, or
-        // one that does not fit goes the general way.
-        same = checked.result == 0 || !checked.exact || checked.text_length != text.size();
+    for (const std::size_t readable : {text.size() + 1, padded.size()}) {
+        std::vector<unsigned char> out(room, 0xCC);
+        std::size_t written = 0;
+        bool exact = false;
+        const bool taken = try_encode_text_fast(code_page, reinterpret_cast<const unsigned char*>(padded.data()),
+            text.size(), readable, out.data(), room, written, exact);
+        if (taken) {
+            same = checked.result == static_cast<int>(written + 1) &&
+                std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written)) ==
+                    ended.substr(0, written) &&
+                std::all_of(out.begin() + static_cast<std::ptrdiff_t>(written), out.end(),
+                    [](unsigned char byte) { return byte == 0 || byte == 0xCC; }) &&
+                exact == (checked.exact && checked.text_length == text.size());
+        } else {
+            // Only a text with a NUL, a four-byte or ill-formed sequence, a
+            // unit that is not exact, or one that does not fit goes the
+            // general way.
+            same = checked.result == 0 || !checked.exact || checked.text_length != text.size();
+        }
+        EXPECT_TRUE(same) << code_page << ": " << hex_dump(text) << " in " << room << ", " << readable
+                          << " readable" << (taken ? " taken" : " not taken");
+        if (!same)
+            break;
     }
-    EXPECT_TRUE(same) << code_page << ": " << hex_dump(text) << " in " << room
-                      << (taken ? " taken" : " not taken");
     return same;
 }
 
