@@ -43,10 +43,9 @@ DecodedText decode_text_fast(
     return portable_decode_text_fast(code_page, text, length, utf8);
 }
 
-bool try_encode_text_fast(unsigned code_page, const unsigned char* utf8, std::size_t length,
-    std::size_t readable, unsigned char* text, std::size_t room, std::size_t& written, bool& exact)
+const QuickEncoding* quick_encoding(unsigned code_page)
 {
-    return portable_try_encode_text_fast(code_page, utf8, length, readable, text, room, written, exact);
+    return portable_quick_encoding(code_page);
 }
 
 }  // namespace bitext

@@ -153,6 +153,47 @@ DecodedText decode_text_fast(
 }
 
 // The service has no quick way: every text goes the general way.
+const QuickEncoding* quick_encoding(unsigned /*code_page*/)
+{
+    return nullptr;
+}
+
+}  // namespace bitext
+
+namespace bitext {
+
+// Whole texts go through the service's two calls, each with length -1.
+int code_page_to_utf8(unsigned code_page, const char* text, char* utf8, int capacity)
+{
+    return convert_in_two_steps(
+        multi_byte_to_wide_char, code_page, wide_char_to_multi_byte, code_page_utf8, text, utf8, capacity);
+}
+
+int utf8_to_code_page(unsigned code_page, const char* utf8, char* text, int capacity)
+{
+    return convert_in_two_steps(
+        multi_byte_to_wide_char, code_page_utf8, wide_char_to_multi_byte, code_page, utf8, text, capacity);
+}
+
+// Whether a whole text comes back is asked of the service too: the result
+// is converted back and compared.
+CheckedConversion code_page_to_utf8_checked(unsigned code_page, const char* text, char* utf8, int capacity)
+{
+    return check_by_converting_back(code_page_to_utf8, utf8_to_code_page, code_page, text, utf8, capacity);
+}
+
+CheckedConversion utf8_to_code_page_checked(unsigned code_page, const char* utf8, char* text, int capacity)
+{
+    return check_by_converting_back(utf8_to_code_page, code_page_to_utf8, code_page, utf8, text, capacity);
+}
+
+DecodedText decode_text_fast(
+    unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8)
+{
+    return decode_as_whole_text(code_page_to_utf8_checked, code_page, text, length, utf8);
+}
+
+// The service has no quick way: every text goes the general way.
 bool try_encode_text_fast(unsigned /*code_page*/, const unsigned char* /*utf8*/, std::size_t /*length*/,
     std::size_t /*readable*/, unsigned char* /*text*/, std::size_t /*room*/, std::size_t& written, bool& exact)
 {

@@ -88,17 +88,14 @@ constexpr std::size_t field_decoding_room(std::size_t length)
 DecodedText decode_text_fast(
     unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8);
 
-// The other way, as the pack tool makes it of a column: the `length` bytes
-// of UTF-8 at `utf8` (a NUL after them, and `readable` bytes in all that may
-// be read, at least length + 1; with length + 7 the text is read in words)
-// into code page 932 or 949 at `text`, which has room for `room` bytes. True when it could be done the
-// quick way: the text holds no NUL and only one-, two- and three-byte
-// characters, and its conversion fits the room. `text` then holds, in its
-// first `written` bytes, what utf8_to_code_page writes before the NUL, and
-// `exact` is what utf8_to_code_page_checked tells. False leaves the room
-// holding anything, for the caller to convert the general way.
-bool try_encode_text_fast(unsigned code_page, const unsigned char* utf8, std::size_t length,
-    std::size_t readable, unsigned char* text, std::size_t room, std::size_t& written, bool& exact);
+// The other way, as the pack tool makes it of a column, has a quick way
+// built into its caller (encode_text_quickly in codepage/quick_encoding.h)
+// over these tables, made on the first call for the code page: nullptr for
+// another code page, and where the backend converts every text through the
+// platform's service. What the quick way leaves goes the general way,
+// utf8_to_code_page_checked.
+struct QuickEncoding;
+const QuickEncoding* quick_encoding(unsigned code_page);
 
 }  // namespace bitext
 

@@ -11,6 +11,7 @@
 
 #include "codepage/code_page_table.h"
 #include "codepage/codepage.h"
+#include "codepage/quick_encoding.h"
 
 namespace bitext {
 
@@ -30,20 +31,6 @@ inline std::uint64_t inexact_bit(unsigned unit, const std::uint64_t* exact)
 {
     return ~(exact[unit >> 6] >> (unit & 63)) & 1;
 }
-
-// For the quick encoding of a text of known length, the code of every
-// exact unit in the order its bytes are written (the first lowest, a
-// second byte or 0 above it), in two arrays: one for the units that UTF-8
-// writes in three bytes (U+0800 up, the surrogates excepted), one for those
-// it writes in two (U+0080 to U+07FF). Every other entry is 0: a unit that
-// is not exact, or one that its array's form of UTF-8 cannot give (an
-// overlong form, a surrogate), so that one look-up tells both the code and
-// whether the quick way may take the character.
-struct QuickEncoding {
-    std::vector<std::uint16_t> three_byte_codes;  // indexed by unit, 0x10000 entries
-    std::vector<std::uint16_t> two_byte_codes;    // indexed by unit, 0x800 entries
-    bool ascii_unchanged;
-};
 
 // A code (one byte, or a lead and a trail byte) in the order its bytes are
 // written; a double-byte code's trail byte is never 0, so it is above FF.

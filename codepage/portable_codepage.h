@@ -25,8 +25,7 @@ CheckedConversion portable_utf8_to_code_page_checked(
     unsigned code_page, const char* utf8, char* text, int capacity);
 DecodedText portable_decode_text_fast(
     unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8);
-bool portable_try_encode_text_fast(unsigned code_page, const unsigned char* utf8, std::size_t length,
-    std::size_t readable, unsigned char* text, std::size_t room, std::size_t& written, bool& exact);
+const QuickEncoding* portable_quick_encoding(unsigned code_page);
 
 }  // namespace bitext
 

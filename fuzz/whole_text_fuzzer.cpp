@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "codepage/codepage.h"
+#include "codepage/quick_encoding.h"
 #include "codepage/portable_codepage.h"
 #include "codepage/two_step.h"
 
@@ -99,16 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             bitext::utf8_to_code_page_checked(code_page, terminated, whole.data(), capacity);
         std::string padded(terminated, length + 1);
         padded += "\xE3\x81\x82\xE3\x81\x82" "AB";
+        const bitext::QuickEncoding* const quick = bitext::quick_encoding(code_page);
         for (const std::size_t readable : {length + 1, padded.size()}) {
             std::vector<unsigned char> room(static_cast<std::size_t>(capacity));
             std::size_t written = 0;
-            bool exact = false;
-            if (bitext::try_encode_text_fast(code_page, reinterpret_cast<const unsigned char*>(padded.data()),
-                    length, readable, room.data(), room.size(), written, exact)) {
+            if (quick != nullptr &&
+                bitext::encode_text_quickly(*quick, reinterpret_cast<const unsigned char*>(padded.data()), length,
+                    readable, room.data(), room.size(), written)) {
+                // What the quick way takes is exact.
                 require(checked.result == static_cast<int>(written + 1));
                 require(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(written),
                     reinterpret_cast<const unsigned char*>(whole.data())));
-                require(exact == (checked.exact && checked.text_length == length));
+                require(checked.exact && checked.text_length == length);
             } else {
                 require(checked.result == 0 || !checked.exact);
             }

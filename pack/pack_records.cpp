@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "codepage/codepage.h"
+#include "codepage/quick_encoding.h"
 #include "pack/line_reader.h"
 #include "pack/pack_report.h"
 #include "pack/text_shape.h"
@@ -120,6 +121,18 @@ void note_missing_closing_separator(
         "are read out of step; add the '|' at the end of the line and pack it again");
 }
 
+// The quick way's tables of a language field's code page (932 or 949),
+// asked for once.
+[[gnu::always_inline]] inline const QuickEncoding* quick_encoding_once(unsigned code_page)
+{
+    if (code_page == code_page_japanese) {
+        static const QuickEncoding* const japanese = quick_encoding(code_page_japanese);
+        return japanese;
+    }
+    static const QuickEncoding* const korean = quick_encoding(code_page_korean);
+    return korean;
+}
+
 // What the quick way of encode_column leaves: the field cleared again and
 // the text, ended by a NUL, converted the general way.
 [[gnu::noinline]] CheckedConversion encode_column_the_general_way(
@@ -159,13 +172,13 @@ void note_missing_closing_separator(
     utf8[length] = 0;
     CheckedConversion converted;
     std::size_t written = 0;
-    bool exact = false;
     if (utf8[0] == 0 || field.width < 2) {
         converted = {1, utf8[0] == 0, 0};
-    } else if (try_encode_text_fast(
-                   field.code_page, utf8, length, column.readable, out, field.width, written, exact)) {
+    } else if (const QuickEncoding* const quick = quick_encoding_once(field.code_page);
+               quick != nullptr &&
+               encode_text_quickly(*quick, utf8, length, column.readable, out, field.width, written)) {
         out[written] = 0;  // the quick way may leave a byte stored past its text
-        converted = {static_cast<int>(written + 1), exact, length};
+        converted = {static_cast<int>(written + 1), true, length};
     } else {
         converted = encode_column_the_general_way(utf8, out, field.width, field.code_page);
     }

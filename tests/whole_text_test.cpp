@@ -13,6 +13,7 @@
 
 #include "codepage/codepage.h"
 #include "codepage/portable_codepage.h"
+#include "codepage/quick_encoding.h"
 #include "codepage/two_step.h"
 #include "test_support.h"
 
@@ -296,9 +297,11 @@ bool encodes_as_checked(unsigned code_page, const std::string& text, std::size_t
     for (const std::size_t readable : {text.size() + 1, padded.size()}) {
         std::vector<unsigned char> out(room, 0xCC);
         std::size_t written = 0;
-        bool exact = false;
-        const bool taken = try_encode_text_fast(code_page, reinterpret_cast<const unsigned char*>(padded.data()),
-            text.size(), readable, out.data(), room, written, exact);
+        const QuickEncoding* const quick = quick_encoding(code_page);
+        const bool taken = quick != nullptr &&
+            encode_text_quickly(*quick, reinterpret_cast<const unsigned char*>(padded.data()), text.size(),
+                readable, out.data(), room, written);
+        const bool exact = true;  // what the quick way takes is exact
         if (taken) {
             same = checked.result == static_cast<int>(written + 1) &&
                 std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written)) ==

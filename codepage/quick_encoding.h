@@ -1,0 +1,165 @@
+// The quick way to encode a UTF-8 text of known length into code page 932
+// or 949, as the pack tool encodes a column: built into its caller, over
+// tables made once (quick_encoding in codepage.h gives them, or nothing
+// where the backend is the platform's service). The general way, for
+// everything the quick way leaves, is utf8_to_code_page_checked.
+#ifndef BITEXT_CODEPAGE_QUICK_ENCODING_H
+#define BITEXT_CODEPAGE_QUICK_ENCODING_H
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "codepage/codepage.h"
+#include "codepage/text_words.h"
+#include "codepage/utf8.h"
+
+namespace bitext {
+
+// The code of every exact unit in the order its bytes are written (the
+// first lowest, a second byte or 0 above it), in two arrays: one for the
+// units that UTF-8 writes in three bytes (U+0800 up, the surrogates
+// excepted), one for those it writes in two (U+0080 to U+07FF). Every other
+// entry is 0: a unit that is not exact, or one that its array's form of
+// UTF-8 cannot give (an overlong form, a surrogate), so that one look-up
+// tells both the code and whether the quick way may take the character.
+struct QuickEncoding {
+    std::vector<std::uint16_t> three_byte_codes;  // indexed by unit, 0x10000 entries
+    std::vector<std::uint16_t> two_byte_codes;    // indexed by unit, 0x800 entries
+    bool ascii_unchanged;                         // every unit 01-7F has its own byte as its exact code
+};
+
+// The quick way is given only for a code page whose ASCII is its own.
+
+// The eight bytes at `in`, those at or past `end` as zero bytes (there is
+// at least one byte before `end`).
+inline std::uint64_t word_before(const unsigned char* in, const unsigned char* end)
+{
+    const auto left = static_cast<std::size_t>(end - in);
+    const std::uint64_t word = load_word(in);
+    return left >= 8 ? word : word & ((std::uint64_t{1} << (8 * left)) - 1);
+}
+
+// The `count` lowest bytes of a word (one to eight), the others cleared.
+inline std::uint64_t lowest_bytes(std::uint64_t word, std::size_t count)
+{
+    return word & (~std::uint64_t{0} >> (64 - 8 * count));
+}
+
+// Stores a code in written order at out[at] as two bytes whatever its
+// length (after a single byte, a zero byte that the next code overwrites)
+// and steps past it. Only where the quick way runs: a little-endian machine.
+[[gnu::always_inline]] inline void put_code(unsigned code, unsigned char* out, std::size_t& at)
+{
+    const auto two = static_cast<std::uint16_t>(code);
+    std::memcpy(out + at, &two, sizeof two);
+    at += code > 0xFF ? 2 : 1;
+}
+
+// The rest of a text, a character at a time, each code stored only where
+// it has its room: the last bytes of a field, and a text that may not be
+// read eight bytes at a time. False as the quick way is: a NUL, a character
+// that is not quick, a code that would not fit.
+inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned char* in, const unsigned char* end,
+    unsigned char* out, std::size_t room, std::size_t& at)
+{
+    while (in != end) {
+        const unsigned lead = in[0];
+        const auto left = static_cast<std::size_t>(end - in);
+        unsigned code = 0;
+        std::size_t taken = 0;
+        if (lead < 0x80) {
+            code = lead;  // 0 for a NUL
+            taken = 1;
+        } else if (is_utf8_three_byte_lead(lead) && left >= 3) {
+            if (((in[1] ^ 0x80u) | (in[2] ^ 0x80u)) & 0xC0u)
+                return false;
+            code = quick.three_byte_codes[utf8_three_byte_bits(lead, in[1], in[2])];
+            taken = 3;
+        } else if (in_byte_range(lead, 0xC2, 0xDF) && left >= 2 && is_utf8_continuation(in[1])) {
+            code = quick.two_byte_codes[utf8_two_byte_unit(lead, in[1])];
+            taken = 2;
+        }
+        const std::size_t size = code > 0xFF ? 2 : 1;
+        if (code == 0 || room - at < size)
+            return false;
+        out[at] = static_cast<unsigned char>(code);
+        if (size == 2)
+            out[at + 1] = static_cast<unsigned char>(code >> 8);
+        at += size;
+        in += taken;
+    }
+    return true;
+}
+
+// The `length` bytes of UTF-8 at `in` (a NUL after them, and `readable`
+// bytes in all that may be read, at least length + 1; with length + 7 the
+// text is read in words) into the code page at `out`, which has room for
+// `room` bytes. True when it could be done the quick way: the text holds no
+// NUL, only one-, two- and three-byte characters whose units are exact, and
+// its conversion fits the room. `out` then holds, in its first `written`
+// bytes, what utf8_to_code_page writes before the NUL, and the text is
+// exact. False leaves the room holding anything, for the general way.
+//
+// Eight bytes at a time from
+// one word while the field has room for eight more, then a character at a
+// time. From the word: two three-byte characters (kana, kanji, Hangul) at
+// once, their units made together; a run of ASCII bytes (each its own code)
+// copied; else one three-byte or two-byte character. Each unit's code is
+// one look-up, whose 0 sends the text the general way, as does anything
+// else: a NUL, a four-byte or ill-formed sequence, a code that would not
+// fit. Every code a character has is no longer than its UTF-8, so the
+// field's room is all that bounds the stores. Past the `written` bytes,
+// the quick way stores only zero bytes.
+[[gnu::always_inline]] inline bool encode_text_quickly(const QuickEncoding& quick, const unsigned char* in,
+    std::size_t length, std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written)
+{
+    const unsigned char* const end = in + length;
+    std::size_t at = 0;
+    // Each word read lies within the first length + 7 bytes.
+    const bool by_words = std::endian::native == std::endian::little && readable >= length + 7 && room >= 8;
+    while (by_words && in != end && room - at >= 8) {
+        const std::uint64_t word = word_before(in, end);
+        if (two_three_byte_characters_in(word)) {
+            const std::uint64_t units = units_of_two_three_byte_characters(word);
+            const unsigned first = quick.three_byte_codes[units & 0xFFFF];
+            const unsigned second = quick.three_byte_codes[(units >> 24) & 0xFFFF];
+            if (first == 0 || second == 0)
+                return false;
+            put_code(first, out, at);
+            put_code(second, out, at);
+            in += 6;
+        } else if ((word & 0x80) == 0) {
+            const std::size_t run = plain_ascii_bytes(word);
+            if (run == 0)
+                return false;  // a NUL
+            store_word(out + at, lowest_bytes(word, run));
+            in += run;
+            at += run;
+        } else if (one_three_byte_character_in(word)) {
+            const unsigned code = quick.three_byte_codes[unit_of_three_bytes(word)];
+            if (code == 0)
+                return false;
+            put_code(code, out, at);
+            in += 3;
+        } else if (one_two_byte_character_in(word)) {
+            const unsigned code = quick.two_byte_codes[unit_of_two_bytes(word)];
+            if (code == 0)
+                return false;
+            put_code(code, out, at);
+            in += 2;
+        } else {
+            return false;
+        }
+    }
+    if (!encode_rest_by_character(quick, in, end, out, room, at) || at >= room)
+        return false;  // at >= room: no room for the NUL
+    written = at;
+    return true;
+}
+
+}  // namespace bitext
+
+#endif
