@@ -103,9 +103,8 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
 // bytes, what utf8_to_code_page writes before the NUL, and the text is
 // exact. False leaves the room holding anything, for the general way.
 //
-// Eight bytes at a time from
-// one word while the field has room for eight more, then a character at a
-// time. From the word: two three-byte characters (kana, kanji, Hangul) at
+// Eight bytes at a time from one word while the field has room for eight
+// more, then a character at a time. From the word: two three-byte characters (kana, kanji, Hangul) at
 // once, their units made together; a run of ASCII bytes (each its own code)
 // copied; else one three-byte or two-byte character. Each unit's code is
 // one look-up, whose 0 sends the text the general way, as does anything
@@ -118,14 +117,20 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
 {
     const unsigned char* const end = in + length;
     std::size_t at = 0;
-    // Each word read lies within the first length + 7 bytes.
+    // The tables' places in locals: the bytes stored through `out` might
+    // otherwise be where they are kept, to be read again after each store.
+    const std::uint16_t* const three_byte_codes = quick.three_byte_codes.data();
+    const std::uint16_t* const two_byte_codes = quick.two_byte_codes.data();
+    // Each word read lies within the first length + 7 bytes, and while
+    // `at` is at most `roomy` eight bytes may be stored.
     const bool by_words = std::endian::native == std::endian::little && readable >= length + 7 && room >= 8;
-    while (by_words && in != end && room - at >= 8) {
+    const std::size_t roomy = room - 8;
+    while (by_words && in != end && at <= roomy) {
         const std::uint64_t word = word_before(in, end);
         if (two_three_byte_characters_in(word)) {
             const std::uint64_t units = units_of_two_three_byte_characters(word);
-            const unsigned first = quick.three_byte_codes[units & 0xFFFF];
-            const unsigned second = quick.three_byte_codes[(units >> 24) & 0xFFFF];
+            const unsigned first = three_byte_codes[units & 0xFFFF];
+            const unsigned second = three_byte_codes[(units >> 24) & 0xFFFF];
             if (first == 0 || second == 0)
                 return false;
             put_code(first, out, at);
@@ -139,13 +144,13 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
             in += run;
             at += run;
         } else if (one_three_byte_character_in(word)) {
-            const unsigned code = quick.three_byte_codes[unit_of_three_bytes(word)];
+            const unsigned code = three_byte_codes[unit_of_three_bytes(word)];
             if (code == 0)
                 return false;
             put_code(code, out, at);
             in += 3;
         } else if (one_two_byte_character_in(word)) {
-            const unsigned code = quick.two_byte_codes[unit_of_two_bytes(word)];
+            const unsigned code = two_byte_codes[unit_of_two_bytes(word)];
             if (code == 0)
                 return false;
             put_code(code, out, at);

@@ -58,14 +58,16 @@ struct LineReader {
     // cppcheck-suppress uninitMemberVar
     explicit LineReader(ByteInput& line_input)
         : input(line_input)
-        , plain_end(find_plain_end(line_input))
-        , whole_line_plain(find_separators(line_input, plain_end, separators, field_count))
+        , plain_end(0)
+        , whole_line_plain(
+              !line_input.console && find_separators_before_line_end(line_input, separators, field_count, plain_end))
     {
     }
 
     ByteInput& input;
     // The first CR or LF at or after the read position, or the end of the
-    // bytes read: the plain bytes end there. 0 at a console.
+    // bytes read: the plain bytes end there. 0 at a console. Not looked for
+    // while the whole line is plain: its columns' separators say it all.
     std::size_t plain_end;
     // Where each column's separator is, when all of them lie among the
     // plain bytes (whole_line_plain), found at once from the index.

@@ -138,33 +138,49 @@ inline std::size_t next_separator(ByteInput& input, std::size_t limit)
 }
 
 // The places in the buffer of the first `count` separators among the unread
-// bytes before `limit` (at most `end`), in `at`; false, with `at` holding
-// anything, when there are fewer. For a line's columns all at once: a line
-// has few, and they are mostly found in one or two words of the index.
-inline bool find_separators(ByteInput& input, std::size_t limit, std::size_t* at, std::size_t count)
+// bytes before the first CR or LF, in `at`: true when there are that many.
+// False, with `at` holding anything, when there are fewer; `line_end` is
+// then the place of that CR or LF, or `end` if the unread bytes hold none.
+// For a line's columns all at once, in one walk over both indexes: a line
+// has few separators, mostly in one or two words of the index.
+inline bool find_separators_before_line_end(
+    ByteInput& input, std::size_t* at, std::size_t count, std::size_t& line_end)
 {
-    if (limit > input.end)
-        limit = input.end;
-    if (input.position >= limit || count == 0)
+    const std::size_t end = input.end;
+    line_end = end;
+    if (input.position >= end)
         return count == 0;
     if (!input.indexed)
         index_buffer(input);
     std::size_t word = input.position / 64;
-    const std::size_t last_word = (limit - 1) / 64;
-    std::uint64_t bits = input.separator_bits[word] & (~std::uint64_t{0} << (input.position % 64));
+    const std::size_t last_word = (end - 1) / 64;
+    const std::uint64_t unread = ~std::uint64_t{0} << (input.position % 64);
+    std::uint64_t separators = input.separator_bits[word] & unread;
+    std::uint64_t line_ends = input.line_end_bits[word] & unread;
     std::size_t found = 0;
     for (;;) {
-        if (word == last_word)
-            bits &= ~std::uint64_t{0} >> (63 - (limit - 1) % 64);  // the bits before `limit`
-        while (bits != 0) {
-            at[found] = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        if (word == last_word) {
+            const std::uint64_t before_end = ~std::uint64_t{0} >> (63 - (end - 1) % 64);
+            separators &= before_end;
+            line_ends &= before_end;
+        }
+        if (line_ends != 0)
+            separators &= (line_ends & (~line_ends + 1)) - 1;  // those before the first line end
+        while (separators != 0) {
+            at[found] = word * 64 + static_cast<std::size_t>(std::countr_zero(separators));
             if (++found == count)
                 return true;
-            bits &= bits - 1;
+            separators &= separators - 1;
+        }
+        if (line_ends != 0) {
+            line_end = word * 64 + static_cast<std::size_t>(std::countr_zero(line_ends));
+            return false;
         }
         if (word == last_word)
             return false;
-        bits = input.separator_bits[++word];
+        ++word;
+        separators = input.separator_bits[word];
+        line_ends = input.line_end_bits[word];
     }
 }
 
