@@ -33,15 +33,6 @@ struct QuickEncoding {
 
 // The quick way is given only for a code page whose ASCII is its own.
 
-// The eight bytes at `in`, those at or past `end` as zero bytes (there is
-// at least one byte before `end`).
-inline std::uint64_t word_before(const unsigned char* in, const unsigned char* end)
-{
-    const auto left = static_cast<std::size_t>(end - in);
-    const std::uint64_t word = load_word(in);
-    return left >= 8 ? word : word & ((std::uint64_t{1} << (8 * left)) - 1);
-}
-
 // The `count` lowest bytes of a word (one to eight), the others cleared.
 inline std::uint64_t lowest_bytes(std::uint64_t word, std::size_t count)
 {
@@ -122,11 +113,14 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
     const std::uint16_t* const three_byte_codes = quick.three_byte_codes.data();
     const std::uint16_t* const two_byte_codes = quick.two_byte_codes.data();
     // Each word read lies within the first length + 7 bytes, and while
-    // `at` is at most `roomy` eight bytes may be stored.
+    // `at` is at most `roomy` eight bytes may be stored. A word that runs
+    // past the text holds its NUL, an ASCII byte that no sequence of two
+    // or three bytes takes in and that ends a run of ASCII: no character is
+    // taken past the text's end, whatever the bytes after the NUL.
     const bool by_words = std::endian::native == std::endian::little && readable >= length + 7 && room >= 8;
     const std::size_t roomy = room - 8;
     while (by_words && in != end && at <= roomy) {
-        const std::uint64_t word = word_before(in, end);
+        const std::uint64_t word = load_word(in);
         if (two_three_byte_characters_in(word)) {
             const std::uint64_t units = units_of_two_three_byte_characters(word);
             const unsigned first = three_byte_codes[units & 0xFFFF];
