@@ -1,5 +1,6 @@
 #include "pack/pack_records.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -186,25 +187,54 @@ void note_missing_closing_separator(
     return converted;
 }
 
+// Bytes FF then bytes 00: the eight bytes from byte_ramp + 64 - count + at
+// keep, of a word at `at` in a field, the bytes before `count`.
+inline constexpr std::size_t ramp_reach = 64;
+inline constexpr std::array<unsigned char, 2 * ramp_reach> byte_ramp = [] {
+    std::array<unsigned char, 2 * ramp_reach> ramp{};
+    for (std::size_t k = 0; k < ramp_reach; ++k)
+        ramp[k] = 0xFF;
+    return ramp;
+}();
+
 // The first `count` bytes of a raw column into its field of the cleared
-// record. A field of at most eight bytes with room for a word in the record
-// (short_text) takes one word with the bytes past `count` cleared, in place
-// of a copy of `count` bytes: the fields after it, which that word reaches,
-// are filled after it.
+// record, without a branch on `count` where the column's bytes may be read
+// a field's width at once. A field of at most eight bytes with room for a
+// word in the record (short_text) takes one word with the bytes past
+// `count` cleared: the fields after it, which that word reaches, are
+// filled after it. A wider one (long_text) takes words over the whole
+// field, the last one where the field ends, each with its bytes at or past
+// `count` cleared by a mask from byte_ramp.
 [[gnu::always_inline]] inline void copy_raw_column(
     unsigned char* record, const RecordLayout& layout, const FieldSpec& field, const ColumnView& column)
 {
     const std::size_t count = at_most(column.kept, field.width);
     constexpr std::size_t word_size = sizeof(std::uint64_t);
-    if (std::endian::native == std::endian::little && field.width < word_size &&
-        field.offset + word_size <= layout.record_size && column.readable >= word_size) {
+    unsigned char* const out = record + field.offset;
+    if (field.width < word_size && field.offset + word_size <= layout.record_size &&
+        column.readable >= word_size) {
         std::uint64_t word;
         std::memcpy(&word, column.bytes, word_size);
-        word &= (std::uint64_t{1} << (8 * count)) - 1;
-        std::memcpy(record + field.offset, &word, word_size);
+        std::uint64_t mask;
+        std::memcpy(&mask, byte_ramp.data() + ramp_reach - count, word_size);
+        word &= mask;
+        std::memcpy(out, &word, word_size);
         return;
     }
-    std::memcpy(record + field.offset, column.bytes, count);
+    if (field.width >= word_size && field.width <= ramp_reach && column.readable >= field.width) {
+        const unsigned char* const mask_at = byte_ramp.data() + ramp_reach - count;
+        for (std::size_t at = 0; at < field.width; at += word_size) {
+            const std::size_t from = at + word_size <= field.width ? at : field.width - word_size;
+            std::uint64_t word;
+            std::uint64_t mask;
+            std::memcpy(&word, column.bytes + from, word_size);
+            std::memcpy(&mask, mask_at + from, word_size);
+            word &= mask;
+            std::memcpy(out + from, &word, word_size);
+        }
+        return;
+    }
+    std::memcpy(out, column.bytes, count);
 }
 
 [[gnu::always_inline]] inline void check_flag_column(
