@@ -85,14 +85,16 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
     return true;
 }
 
-// The `length` bytes of UTF-8 at `in` (a NUL after them, and `readable`
-// bytes in all that may be read, at least length + 1; with length + 7 the
-// text is read in words) into the code page at `out`, which has room for
-// `room` bytes. True when it could be done the quick way: the text holds no
-// NUL, only one-, two- and three-byte characters whose units are exact, and
-// its conversion fits the room. `out` then holds, in its first `written`
-// bytes, what utf8_to_code_page writes before the NUL, and the text is
-// exact. False leaves the room holding anything, for the general way.
+// The `length` bytes of UTF-8 at `in` (followed by a byte below 80, such as
+// a NUL or the column's separator, and `readable` bytes in all that may be
+// read, at least length + 1; with length + 7 the text is read in words)
+// into the code page at `out`, which has room for `room` bytes. True when
+// it could be done the quick way: the text holds no NUL, only one-, two-
+// and three-byte characters whose units are exact, and its conversion fits
+// the room. `out` then holds, in its first `written` bytes, what
+// utf8_to_code_page writes of the text ended by a NUL before that NUL, and
+// the text is exact. False leaves the room holding anything, for the
+// general way.
 //
 // Eight bytes at a time from one word while the field has room for eight
 // more, then a character at a time. From the word: two three-byte characters (kana, kanji, Hangul) at
@@ -114,9 +116,9 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
     const std::uint16_t* const two_byte_codes = quick.two_byte_codes.data();
     // Each word read lies within the first length + 7 bytes, and while
     // `at` is at most `roomy` eight bytes may be stored. A word that runs
-    // past the text holds its NUL, an ASCII byte that no sequence of two
-    // or three bytes takes in and that ends a run of ASCII: no character is
-    // taken past the text's end, whatever the bytes after the NUL.
+    // past the text holds the ASCII byte after it, which no sequence of two
+    // or three bytes takes in: no character is taken past the text's end,
+    // and a run of ASCII is cut there.
     const bool by_words = std::endian::native == std::endian::little && readable >= length + 7 && room >= 8;
     const std::size_t roomy = room - 8;
     while (by_words && in != end && at <= roomy) {
@@ -131,7 +133,9 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
             put_code(second, out, at);
             in += 6;
         } else if ((word & 0x80) == 0) {
-            const std::size_t run = plain_ascii_bytes(word);
+            const auto left = static_cast<std::size_t>(end - in);
+            const std::size_t plain = plain_ascii_bytes(word);
+            const std::size_t run = plain < left ? plain : left;
             if (run == 0)
                 return false;  // a NUL
             store_word(out + at, lowest_bytes(word, run));

@@ -93,15 +93,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!to_utf8 && length > 0 && capacity > 0) {
         // The quick way of the pack tool, where it is taken, writes what
         // the checked conversion writes: read a character at a time (only
-        // the text and its NUL readable), and in words, with bytes after
-        // the NUL that read as characters and must make no difference.
+        // the text and its NUL readable), and in words, the text followed
+        // by its NUL or by a separator, then bytes that read as characters
+        // and must make no difference.
         std::vector<char> whole(static_cast<std::size_t>(capacity));
         const bitext::CheckedConversion checked =
             bitext::utf8_to_code_page_checked(code_page, terminated, whole.data(), capacity);
-        std::string padded(terminated, length + 1);
-        padded += "\xE3\x81\x82\xE3\x81\x82" "AB";
+        const std::string after_end = "\xE3\x81\x82\xE3\x81\x82" "AB";
         const bitext::QuickEncoding* const quick = bitext::quick_encoding(code_page);
-        for (const std::size_t readable : {length + 1, padded.size()}) {
+        struct Reading {
+            char after;
+            bool in_words;
+        };
+        for (const Reading reading : {Reading{'\0', false}, Reading{'\0', true}, Reading{'|', true}}) {
+            const std::string padded = std::string(terminated, length) + reading.after + after_end;
+            const std::size_t readable = reading.in_words ? padded.size() : length + 1;
             std::vector<unsigned char> room(static_cast<std::size_t>(capacity));
             std::size_t written = 0;
             if (quick != nullptr &&

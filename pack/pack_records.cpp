@@ -161,8 +161,11 @@ void note_missing_closing_separator(
 // longest prefix of whole characters, up to the text's first NUL, that
 // fits in width - 1 bytes, followed by zero bytes. The result tells whether
 // the field holds exactly the text: it fits, and converts back into the
-// same UTF-8. The byte after the text is made its NUL for the conversion,
-// then given back.
+// same UTF-8. The quick way reads the text up to the ASCII byte after it
+// (its separator, as a rule); where that byte is not ASCII (a column cut at
+// its keep), and for the general way, the byte after the text is made its
+// NUL, then given back. Only then: a byte stored into the input just before
+// a word over it is read makes that read wait for the store.
 [[gnu::always_inline]] inline CheckedConversion encode_column(
     const ColumnView& column, const FieldSpec& field, unsigned char* record)
 {
@@ -170,20 +173,26 @@ void note_missing_closing_separator(
     unsigned char* const utf8 = column.bytes;
     unsigned char* const out = record + field.offset;
     const unsigned char byte_after = utf8[length];
-    utf8[length] = 0;
+    bool nul_made = byte_after >= 0x80;
+    if (nul_made)
+        utf8[length] = 0;
+    const bool empty = length == 0 || utf8[0] == 0;
     CheckedConversion converted;
     std::size_t written = 0;
-    if (utf8[0] == 0 || field.width < 2) {
-        converted = {1, utf8[0] == 0, 0};
+    if (empty || field.width < 2) {
+        converted = {1, empty, 0};
     } else if (const QuickEncoding* const quick = quick_encoding_once(field.code_page);
                quick != nullptr &&
                encode_text_quickly(*quick, utf8, length, column.readable, out, field.width, written)) {
         out[written] = 0;  // the quick way may leave a byte stored past its text
         converted = {static_cast<int>(written + 1), true, length};
     } else {
+        utf8[length] = 0;
+        nul_made = true;
         converted = encode_column_the_general_way(utf8, out, field.width, field.code_page);
     }
-    utf8[length] = byte_after;
+    if (nul_made)
+        utf8[length] = byte_after;
     return converted;
 }
 

@@ -283,40 +283,48 @@ TEST(WholeTextConversion, TextsOfKnownLengthDecodeAsTheCheckedConversion)
 // The encoding of a text of known length (the pack tool's quick way):
 // where it is taken, the same bytes and exactness as the checked
 // conversion with the same room; it is not taken where that conversion
-// would not fit. Tried twice: with only the text and its NUL readable
-// (read a character at a time), and with bytes after the NUL that read as
+// would not fit. Tried three ways: with only the text and its NUL readable
+// (read a character at a time), and read in words, the text followed by
+// its NUL or by a separator, with bytes after that which read as
 // characters, so that a word read past the text's end would show.
 bool encodes_as_checked(unsigned code_page, const std::string& text, std::size_t room)
 {
     std::string ended(room, unwritten);
     const CheckedConversion checked =
         utf8_to_code_page_checked(code_page, text.c_str(), ended.data(), static_cast<int>(room));
-    static const std::string after_nul = "\xE3\x81\x82\xE3\x81\x82" "AB";
-    const std::string padded = text + '\0' + after_nul;
+    static const std::string after_end = "\xE3\x81\x82\xE3\x81\x82" "AB";
+    struct Reading {
+        char after;
+        std::size_t readable;
+    };
     bool same = true;
-    for (const std::size_t readable : {text.size() + 1, padded.size()}) {
+    for (const Reading reading :
+        {Reading{'\0', text.size() + 1}, Reading{'\0', text.size() + 1 + after_end.size()},
+            Reading{'|', text.size() + 1 + after_end.size()}}) {
+        const std::string padded = text + reading.after + after_end;
         std::vector<unsigned char> out(room, 0xCC);
         std::size_t written = 0;
         const QuickEncoding* const quick = quick_encoding(code_page);
         const bool taken = quick != nullptr &&
             encode_text_quickly(*quick, reinterpret_cast<const unsigned char*>(padded.data()), text.size(),
-                readable, out.data(), room, written);
-        const bool exact = true;  // what the quick way takes is exact
+                reading.readable, out.data(), room, written);
         if (taken) {
+            // What the quick way takes is exact.
             same = checked.result == static_cast<int>(written + 1) &&
                 std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written)) ==
                     ended.substr(0, written) &&
                 std::all_of(out.begin() + static_cast<std::ptrdiff_t>(written), out.end(),
                     [](unsigned char byte) { return byte == 0 || byte == 0xCC; }) &&
-                exact == (checked.exact && checked.text_length == text.size());
+                checked.exact && checked.text_length == text.size();
         } else {
             // Only a text with a NUL, a four-byte or ill-formed sequence, a
             // unit that is not exact, or one that does not fit goes the
             // general way.
             same = checked.result == 0 || !checked.exact || checked.text_length != text.size();
         }
-        EXPECT_TRUE(same) << code_page << ": " << hex_dump(text) << " in " << room << ", " << readable
-                          << " readable" << (taken ? " taken" : " not taken");
+        EXPECT_TRUE(same) << code_page << ": " << hex_dump(text) << " in " << room << ", " << reading.readable
+                          << " readable, then " << static_cast<int>(reading.after)
+                          << (taken ? " taken" : " not taken");
         if (!same)
             break;
     }
