@@ -206,44 +206,60 @@ inline constexpr std::array<unsigned char, 2 * ramp_reach> byte_ramp = [] {
     return ramp;
 }();
 
+// The bytes of a word (in memory order) that are NUL, each marked by its
+// high bit; above a NUL, the borrow may mark other bytes too, but never
+// below the first.
+constexpr std::uint64_t nul_bytes_marked(std::uint64_t word)
+{
+    constexpr std::uint64_t low_bits = 0x0101010101010101u;
+    return (word - low_bits) & ~word & (low_bits << 7);
+}
+
 // The first `count` bytes of a raw column into its field of the cleared
-// record, without a branch on `count` where the column's bytes may be read
-// a field's width at once. A field of at most eight bytes with room for a
-// word in the record (short_text) takes one word with the bytes past
-// `count` cleared: the fields after it, which that word reaches, are
-// filled after it. A wider one (long_text) takes words over the whole
-// field, the last one where the field ends, each with its bytes at or past
-// `count` cleared by a mask from byte_ramp.
-[[gnu::always_inline]] inline void copy_raw_column(
+// record, and whether they hold a NUL, without a branch on `count` where
+// the column's bytes may be read a field's width at once. A field of at
+// most eight bytes with room for a word in the record (short_text) takes
+// one word with the bytes past `count` cleared: the fields after it, which
+// that word reaches, are filled after it. A wider one (long_text) takes
+// words over the whole field, the last one where the field ends, each with
+// its bytes at or past `count` cleared by a mask from byte_ramp. A word's
+// NULs are marked before the mask and kept only below `count`, so that a
+// NUL past the column marks nothing (on a little-endian machine, where
+// the first byte is lowest; elsewhere they are searched for).
+[[gnu::always_inline]] inline bool copy_raw_column(
     unsigned char* record, const RecordLayout& layout, const FieldSpec& field, const ColumnView& column)
 {
     const std::size_t count = at_most(column.kept, field.width);
     constexpr std::size_t word_size = sizeof(std::uint64_t);
+    constexpr bool marks_in_order = std::endian::native == std::endian::little;
     unsigned char* const out = record + field.offset;
+    const unsigned char* const mask_at = byte_ramp.data() + ramp_reach - count;
+    std::uint64_t nuls = 0;
     if (field.width < word_size && field.offset + word_size <= layout.record_size &&
         column.readable >= word_size) {
         std::uint64_t word;
-        std::memcpy(&word, column.bytes, word_size);
         std::uint64_t mask;
-        std::memcpy(&mask, byte_ramp.data() + ramp_reach - count, word_size);
+        std::memcpy(&word, column.bytes, word_size);
+        std::memcpy(&mask, mask_at, word_size);
+        nuls = nul_bytes_marked(word) & mask;
         word &= mask;
         std::memcpy(out, &word, word_size);
-        return;
-    }
-    if (field.width >= word_size && field.width <= ramp_reach && column.readable >= field.width) {
-        const unsigned char* const mask_at = byte_ramp.data() + ramp_reach - count;
+    } else if (field.width >= word_size && field.width <= ramp_reach && column.readable >= field.width) {
         for (std::size_t at = 0; at < field.width; at += word_size) {
             const std::size_t from = at + word_size <= field.width ? at : field.width - word_size;
             std::uint64_t word;
             std::uint64_t mask;
             std::memcpy(&word, column.bytes + from, word_size);
             std::memcpy(&mask, mask_at + from, word_size);
+            nuls |= nul_bytes_marked(word) & mask;
             word &= mask;
             std::memcpy(out + from, &word, word_size);
         }
-        return;
+    } else {
+        std::memcpy(out, column.bytes, count);
+        return std::memchr(column.bytes, 0, count) != nullptr;
     }
-    std::memcpy(out, column.bytes, count);
+    return marks_in_order ? nuls != 0 : std::memchr(column.bytes, 0, count) != nullptr;
 }
 
 [[gnu::always_inline]] inline void check_flag_column(
@@ -277,7 +293,15 @@ struct RawColumn {
     std::size_t kept;
     std::size_t length;
     const unsigned char* bytes;
+    bool holds_nul;  // among the bytes stored in the field
 };
+
+// A raw column shorter than its field is followed there by a NUL: it comes
+// back unless it holds one itself, and its field need not be looked at.
+inline bool comes_back_surely(const FieldSpec& field, const RawColumn& column)
+{
+    return column.length < field.width && !column.holds_nul;
+}
 
 // Whether a raw column is what its field gives back: the field's text as
 // dump takes it, which runs on into the next field when the field is full,
@@ -287,9 +311,7 @@ struct RawColumn {
 {
     if (check == nullptr)
         return;
-    // A shorter column is followed in the field by a NUL: it comes back
-    // unless it holds one itself.
-    if (column.length < field.width && std::memchr(column.bytes, 0, column.length) == nullptr)
+    if (comes_back_surely(field, column))
         return;
     const ByteView given_back = field_text(layout, {record, layout.record_size}, field);
     if (column.kept == column.length && given_back.size() == column.length &&
@@ -327,15 +349,14 @@ struct PendingRawCheck {
     unsigned char bytes[max_record_size];
 };
 
-void keep_for_check(
-    PendingRawCheck& pending, const FieldSpec& field, const ColumnView& column, std::size_t keep)
+void keep_for_check(PendingRawCheck& pending, const FieldSpec& field, const RawColumn& raw)
 {
-    const RawColumn raw{column.line, at_most(column.kept, keep), column.length, column.bytes};
-    if (raw.length < field.width && std::memchr(raw.bytes, 0, raw.length) == nullptr)
+    if (comes_back_surely(field, raw))
         return;
     std::memcpy(pending.bytes, raw.bytes, raw.kept);
     pending.field = &field;
-    pending.column = {raw.line, raw.kept, raw.length, pending.bytes};
+    pending.column = raw;
+    pending.column.bytes = pending.bytes;
 }
 
 // What packing a line works on: its record, in the cleared output, and
@@ -377,20 +398,20 @@ struct LinePacking {
 [[gnu::always_inline]] inline bool pack_raw_column(LinePacking& line, const FieldSpec& field,
     const ColumnView& column, std::size_t keep, bool last, PendingRawCheck& pending)
 {
-    copy_raw_column(line.record, line.layout, field, column);
+    const bool holds_nul = copy_raw_column(line.record, line.layout, field, column);
+    const RawColumn raw{column.line, at_most(column.kept, keep), column.length, column.bytes, holds_nul};
     if (!last) {
         if (note_input_ended(line.check, line.input, column, line.reader, line.layout, field))
             return false;
         if (line.check != nullptr)
-            keep_for_check(pending, field, column, keep);
+            keep_for_check(pending, field, raw);
         return true;
     }
     if (pending.field != nullptr)
         check_raw_column(line.check, line.layout, *pending.field, line.record, pending.column);
     if (note_input_ended(line.check, line.input, column, line.reader, line.layout, field))
         return false;
-    check_raw_column(line.check, line.layout, field, line.record,
-        {column.line, at_most(column.kept, keep), column.length, column.bytes});
+    check_raw_column(line.check, line.layout, field, line.record, raw);
     return true;
 }
 
