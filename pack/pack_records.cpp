@@ -216,12 +216,12 @@ constexpr std::uint64_t nul_bytes_marked(std::uint64_t word)
 }
 
 // The first `count` bytes of a raw column into its field of the cleared
-// record, and whether they hold a NUL, without a branch on `count` where
-// the column's bytes may be read a field's width at once. A field of at
-// most eight bytes with room for a word in the record (short_text) takes
-// one word with the bytes past `count` cleared: the fields after it, which
-// that word reaches, are filled after it. A wider one (long_text) takes
-// words over the whole field, the last one where the field ends, each with
+// record, and whether they hold a NUL, mostly without a branch on `count`
+// where the column's bytes may be read a field's width at once. A field of
+// at most eight bytes with room for a word in the record (short_text)
+// takes one word with the bytes past `count` cleared: the fields after it,
+// which that word reaches, are filled after it. A wider one (long_text)
+// takes words over the field, the last one where the field ends, each with
 // its bytes at or past `count` cleared by a mask from byte_ramp. A word's
 // NULs are marked before the mask and kept only below `count`, so that a
 // NUL past the column marks nothing (on a little-endian machine, where
@@ -245,7 +245,13 @@ constexpr std::uint64_t nul_bytes_marked(std::uint64_t word)
         word &= mask;
         std::memcpy(out, &word, word_size);
     } else if (field.width >= word_size && field.width <= ramp_reach && column.readable >= field.width) {
+        // The first words of the field whatever the column's length, as
+        // most columns are short; the others only where the column reaches
+        // them, the field being cleared.
+        constexpr std::size_t words_always = 3;
         for (std::size_t at = 0; at < field.width; at += word_size) {
+            if (at >= words_always * word_size && at >= count)
+                break;
             const std::size_t from = at + word_size <= field.width ? at : field.width - word_size;
             std::uint64_t word;
             std::uint64_t mask;
