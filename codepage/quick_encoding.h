@@ -25,13 +25,12 @@ namespace bitext {
 // entry is 0: a unit that is not exact, or one that its array's form of
 // UTF-8 cannot give (an overlong form, a surrogate), so that one look-up
 // tells both the code and whether the quick way may take the character.
+// quick_encoding gives it only for a code page whose ASCII is its own.
 struct QuickEncoding {
     std::vector<std::uint16_t> three_byte_codes;  // indexed by unit, 0x10000 entries
     std::vector<std::uint16_t> two_byte_codes;    // indexed by unit, 0x800 entries
     bool ascii_unchanged;                         // every unit 01-7F has its own byte as its exact code
 };
-
-// The quick way is given only for a code page whose ASCII is its own.
 
 // The `count` lowest bytes of a word (one to eight), the others cleared.
 inline std::uint64_t lowest_bytes(std::uint64_t word, std::size_t count)
@@ -53,8 +52,8 @@ inline std::uint64_t lowest_bytes(std::uint64_t word, std::size_t count)
 // it has its room: the last bytes of a field, and a text that may not be
 // read eight bytes at a time. False as the quick way is: a NUL, a character
 // that is not quick, a code that would not fit.
-inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned char* in, const unsigned char* end,
-    unsigned char* out, std::size_t room, std::size_t& at)
+inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned char* in,
+    const unsigned char* end, unsigned char* out, std::size_t room, std::size_t& at)
 {
     while (in != end) {
         const unsigned lead = in[0];
@@ -97,14 +96,15 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
 // general way.
 //
 // Eight bytes at a time from one word while the field has room for eight
-// more, then a character at a time. From the word: two three-byte characters (kana, kanji, Hangul) at
-// once, their units made together; a run of ASCII bytes (each its own code)
-// copied; else one three-byte or two-byte character. Each unit's code is
-// one look-up, whose 0 sends the text the general way, as does anything
-// else: a NUL, a four-byte or ill-formed sequence, a code that would not
-// fit. Every code a character has is no longer than its UTF-8, so the
-// field's room is all that bounds the stores. Past the `written` bytes,
-// the quick way stores only zero bytes.
+// more, then a character at a time. From the word: two three-byte
+// characters (kana, kanji, Hangul) at once, their units made together; a
+// run of ASCII bytes (each its own code) copied; else one three-byte or
+// two-byte character. Each unit's code is one look-up, whose 0 sends the
+// text the general way, as does anything else: a NUL, a four-byte or
+// ill-formed sequence, a code that would not fit. Every code a character
+// has is no longer than its UTF-8, so the field's room is all that bounds
+// the stores. Past the `written` bytes, the quick way stores only zero
+// bytes.
 [[gnu::always_inline]] inline bool encode_text_quickly(const QuickEncoding& quick, const unsigned char* in,
     std::size_t length, std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written)
 {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "codepage/codepage.h"
-#include "codepage/quick_encoding.h"
 #include "codepage/portable_codepage.h"
+#include "codepage/quick_encoding.h"
 #include "codepage/two_step.h"
 
 namespace {
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<char> whole(static_cast<std::size_t>(capacity));
         const bitext::CheckedConversion checked =
             bitext::utf8_to_code_page_checked(code_page, terminated, whole.data(), capacity);
-        const std::string after_end = "\xE3\x81\x82\xE3\x81\x82" "AB";
+        const std::string after_end = "\xE3\x81\x82\xE3\x81\x82\x41\x42";
         const bitext::QuickEncoding* const quick = bitext::quick_encoding(code_page);
         struct Reading {
             char after;
@@ -111,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<unsigned char> room(static_cast<std::size_t>(capacity));
             std::size_t written = 0;
             if (quick != nullptr &&
-                bitext::encode_text_quickly(*quick, reinterpret_cast<const unsigned char*>(padded.data()), length,
-                    readable, room.data(), room.size(), written)) {
+                bitext::encode_text_quickly(*quick, reinterpret_cast<const unsigned char*>(padded.data()),
+                    length, readable, room.data(), room.size(), written)) {
                 // What the quick way takes is exact.
                 require(checked.result == static_cast<int>(written + 1));
                 require(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(written),

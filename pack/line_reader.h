@@ -59,8 +59,8 @@ struct LineReader {
     explicit LineReader(ByteInput& line_input)
         : input(line_input)
         , plain_end(0)
-        , whole_line_plain(
-              !line_input.console && find_separators_before_line_end(line_input, separators, field_count, plain_end))
+        , whole_line_plain(!line_input.console &&
+              find_separators_before_line_end(line_input, separators, field_count, plain_end))
     {
     }
 

@@ -181,8 +181,7 @@ void note_missing_closing_separator(
     std::size_t written = 0;
     if (empty || field.width < 2) {
         converted = {1, empty, 0};
-    } else if (const QuickEncoding* const quick = quick_encoding_once(field.code_page);
-               quick != nullptr &&
+    } else if (const QuickEncoding* const quick = quick_encoding_once(field.code_page); quick != nullptr &&
                encode_text_quickly(*quick, utf8, length, column.readable, out, field.width, written)) {
         out[written] = 0;  // the quick way may leave a byte stored past its text
         converted = {static_cast<int>(written + 1), true, length};

@@ -292,7 +292,7 @@ bool encodes_as_checked(unsigned code_page, const std::string& text, std::size_t
     std::string ended(room, unwritten);
     const CheckedConversion checked =
         utf8_to_code_page_checked(code_page, text.c_str(), ended.data(), static_cast<int>(room));
-    static const std::string after_end = "\xE3\x81\x82\xE3\x81\x82" "AB";
+    static const std::string after_end = "\xE3\x81\x82\xE3\x81\x82\x41\x42";
     struct Reading {
         char after;
         std::size_t readable;
