@@ -195,8 +195,7 @@ void note_missing_closing_separator(
     return converted;
 }
 
-// Bytes FF then bytes 00: the eight bytes from byte_ramp + 64 - count + at
-// keep, of a word at `at` in a field, the bytes before `count`.
+// Bytes FF then bytes 00, for the masks of ramp_mask.
 inline constexpr std::size_t ramp_reach = 64;
 inline constexpr std::array<unsigned char, 2 * ramp_reach> byte_ramp = [] {
     std::array<unsigned char, 2 * ramp_reach> ramp{};
@@ -204,6 +203,16 @@ inline constexpr std::array<unsigned char, 2 * ramp_reach> byte_ramp = [] {
         ramp[k] = 0xFF;
     return ramp;
 }();
+
+// The mask that keeps, of the word at byte `at` of a field, the bytes
+// before `count` (both at most ramp_reach, `at` at most count + ramp_reach
+// - 8): the eight bytes of byte_ramp from ramp_reach - count + at.
+inline std::uint64_t ramp_mask(std::size_t count, std::size_t at)
+{
+    std::uint64_t mask;
+    std::memcpy(&mask, byte_ramp.data() + (ramp_reach - count + at), sizeof mask);
+    return mask;
+}
 
 // The bytes of a word (in memory order) that are NUL, each marked by its
 // high bit; above a NUL, the borrow may mark other bytes too, but never
@@ -221,7 +230,7 @@ constexpr std::uint64_t nul_bytes_marked(std::uint64_t word)
 // takes one word with the bytes past `count` cleared: the fields after it,
 // which that word reaches, are filled after it. A wider one (long_text)
 // takes words over the field, the last one where the field ends, each with
-// its bytes at or past `count` cleared by a mask from byte_ramp. A word's
+// its bytes at or past `count` cleared by a mask (ramp_mask). A word's
 // NULs are marked before the mask and kept only below `count`, so that a
 // NUL past the column marks nothing (on a little-endian machine, where
 // the first byte is lowest; elsewhere they are searched for).
@@ -232,14 +241,12 @@ constexpr std::uint64_t nul_bytes_marked(std::uint64_t word)
     constexpr std::size_t word_size = sizeof(std::uint64_t);
     constexpr bool marks_in_order = std::endian::native == std::endian::little;
     unsigned char* const out = record + field.offset;
-    const unsigned char* const mask_at = byte_ramp.data() + ramp_reach - count;
     std::uint64_t nuls = 0;
     if (field.width < word_size && field.offset + word_size <= layout.record_size &&
         column.readable >= word_size) {
         std::uint64_t word;
-        std::uint64_t mask;
         std::memcpy(&word, column.bytes, word_size);
-        std::memcpy(&mask, mask_at, word_size);
+        const std::uint64_t mask = ramp_mask(count, 0);
         nuls = nul_bytes_marked(word) & mask;
         word &= mask;
         std::memcpy(out, &word, word_size);
@@ -253,9 +260,8 @@ constexpr std::uint64_t nul_bytes_marked(std::uint64_t word)
                 break;
             const std::size_t from = at + word_size <= field.width ? at : field.width - word_size;
             std::uint64_t word;
-            std::uint64_t mask;
             std::memcpy(&word, column.bytes + from, word_size);
-            std::memcpy(&mask, mask_at + from, word_size);
+            const std::uint64_t mask = ramp_mask(count, from);
             nuls |= nul_bytes_marked(word) & mask;
             word &= mask;
             std::memcpy(out + from, &word, word_size);
