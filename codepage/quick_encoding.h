@@ -64,9 +64,8 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
             code = lead;  // 0 for a NUL
             taken = 1;
         } else if (is_utf8_three_byte_lead(lead) && left >= 3) {
-            if (((in[1] ^ 0x80u) | (in[2] ^ 0x80u)) & 0xC0u)
-                return false;
-            code = quick.three_byte_codes[utf8_three_byte_bits(lead, in[1], in[2])];
+            // An ill-formed sequence is unit 0, whose entry is 0.
+            code = quick.three_byte_codes[utf8_three_byte_unit(lead, in[1], in[2])];
             taken = 3;
         } else if (in_byte_range(lead, 0xC2, 0xDF) && left >= 2 && is_utf8_continuation(in[1])) {
             code = quick.two_byte_codes[utf8_two_byte_unit(lead, in[1])];

@@ -270,7 +270,9 @@ constexpr std::uint64_t nul_bytes_marked(std::uint64_t word)
         std::memcpy(out, column.bytes, count);
         return std::memchr(column.bytes, 0, count) != nullptr;
     }
-    return marks_in_order ? nuls != 0 : std::memchr(column.bytes, 0, count) != nullptr;
+    if constexpr (marks_in_order)
+        return nuls != 0;
+    return std::memchr(column.bytes, 0, count) != nullptr;
 }
 
 [[gnu::always_inline]] inline void check_flag_column(
