@@ -140,20 +140,22 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
             store_word(out + at, lowest_bytes(word, run));
             in += run;
             at += run;
-        } else if (one_three_byte_character_in(word)) {
-            const unsigned code = three_byte_codes[unit_of_three_bytes(word)];
-            if (code == 0)
-                return false;
-            put_code(code, out, at);
-            in += 3;
-        } else if (one_two_byte_character_in(word)) {
-            const unsigned code = two_byte_codes[unit_of_two_bytes(word)];
-            if (code == 0)
-                return false;
-            put_code(code, out, at);
-            in += 2;
         } else {
-            return false;
+            // One three-byte or two-byte character; anything else has no
+            // code here, as a unit that is not exact has none.
+            unsigned code = 0;
+            std::size_t taken = 0;
+            if (one_three_byte_character_in(word)) {
+                code = three_byte_codes[unit_of_three_bytes(word)];
+                taken = 3;
+            } else if (one_two_byte_character_in(word)) {
+                code = two_byte_codes[unit_of_two_bytes(word)];
+                taken = 2;
+            }
+            if (code == 0)
+                return false;
+            put_code(code, out, at);
+            in += taken;
         }
     }
     if (!encode_rest_by_character(quick, in, end, out, room, at) || at >= room)
