@@ -1,25 +1,64 @@
 #include "codepage/derived_tables.h"
 
+#include <algorithm>
+
 #include "codepage/table_lookup.h"
 #include "codepage/utf8.h"
 
 namespace bitext {
 namespace {
 
-// Whether `code` (one byte, or a lead and a trail byte) decodes into `unit`
-// as one whole character, followed by the text's NUL or by anything else.
-bool code_decodes_to(const CodePageTable& table, unsigned code, unsigned unit)
-{
-    if (code <= 0xFF)
-        return table.lead_span[code] == 0 && table.single_bytes[code] == unit;
-    const unsigned lead = code >> 8;
-    const unsigned trail = code & 0xFF;
-    return table.lead_span[lead] != 0 && trail != 0 && decode_pair(table, lead, trail) == unit;
-}
-
 bool is_surrogate(unsigned unit)
 {
     return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+// Calls visit(trail, unit) for every byte but 0 after `lead`, a lead byte,
+// in order: what the pair decodes to, the default where it is undefined.
+template <typename Visit>
+void for_each_pair_after(const CodePageTable& table, unsigned lead, Visit visit)
+{
+    const CodeSpan& span = table.pair_spans[table.lead_span[lead] - 1];
+    for (unsigned trail = 1; trail < 256; ++trail)
+        visit(trail, static_cast<unsigned>(span_lookup(span, table.pair_pool, trail, table.unicode_default)));
+}
+
+// Calls visit(code, unit) for every byte sequence the table decodes as one
+// character: each single byte that is no lead byte, and each lead byte
+// followed by any byte but 0 (an undefined pair giving the default).
+template <typename Visit>
+void for_each_decoded_code(const CodePageTable& table, Visit visit)
+{
+    for (unsigned lead = 0; lead < 256; ++lead) {
+        if (table.lead_span[lead] == 0) {
+            visit(lead, static_cast<unsigned>(table.single_bytes[lead]));
+            continue;
+        }
+        for_each_pair_after(
+            table, lead, [lead, &visit](unsigned trail, unsigned unit) { visit(lead << 8 | trail, unit); });
+    }
+}
+
+// Calls visit(unit, code) for every exact unit: one whose code decodes
+// back into it. They are found from the side of the codes, of which there
+// are fewer than units; a unit has one code, and so is visited once.
+template <typename Visit>
+void for_each_exact_unit(const CodePageTable& table, Visit visit)
+{
+    for_each_decoded_code(table, [&table, &visit](unsigned code, unsigned unit) {
+        if (code_of_unit(table, unit) == code)
+            visit(unit, code);
+    });
+}
+
+// Every unit 01-7F has its own byte as its exact code.
+bool ascii_unchanged_in(const CodePageTable& table)
+{
+    for (unsigned unit = 1; unit < 0x80; ++unit)
+        if (code_of_unit(table, unit) != unit || table.lead_span[unit] != 0 ||
+            table.single_bytes[unit] != unit)
+            return false;
+    return true;
 }
 
 std::uint32_t utf8_form(unsigned unit)
@@ -31,54 +70,53 @@ std::uint32_t utf8_form(unsigned unit)
 
 // The form of the character `code` decodes to, marked inexact unless the
 // character's unit encodes back into `code`.
-std::uint32_t checked_utf8_form(unsigned unit, unsigned code, const std::uint16_t* codes)
+std::uint32_t checked_utf8_form(const CodePageTable& table, unsigned unit, unsigned code)
 {
     const std::uint32_t form = utf8_form(unit);
-    return codes[unit] == code ? form : form | inexact_form;
+    return code_of_unit(table, unit) == code ? form : form | inexact_form;
 }
 
 }  // namespace
 
 FlatEncoding make_flat_encoding(const CodePageTable& table)
 {
-    FlatEncoding flat{std::vector<std::uint16_t>(0x10000), std::vector<std::uint64_t>(0x10000 / 64), false};
-    for (unsigned unit = 0; unit < 0x10000; ++unit) {
-        const std::uint16_t code = code_of_unit(table, unit);
-        flat.codes[unit] = code;
-        if (code_decodes_to(table, code, unit))
-            flat.exact[unit >> 6] |= std::uint64_t{1} << (unit & 63);
+    FlatEncoding flat{std::vector<std::uint16_t>(0x10000, table.byte_default),
+        std::vector<std::uint64_t>(0x10000 / 64), ascii_unchanged_in(table)};
+    for (unsigned page = 0; page < 256; ++page) {
+        const CodeSpan& span = table.wide_spans[page];
+        std::copy_n(table.wide_pool + span.start, span.count, flat.codes.begin() + (page << 8 | span.first));
     }
-    flat.ascii_unchanged = true;
-    for (unsigned unit = 1; unit < 0x80; ++unit)
-        if (flat.codes[unit] != unit || inexact_bit(unit, flat.exact.data()) != 0)
-            flat.ascii_unchanged = false;
+    for_each_exact_unit(table,
+        [&flat](unsigned unit, unsigned) { flat.exact[unit >> 6] |= std::uint64_t{1} << (unit & 63); });
     return flat;
 }
 
-QuickEncoding make_quick_encoding(const FlatEncoding& flat)
+QuickEncoding make_quick_encoding(const CodePageTable& table)
 {
     QuickEncoding quick{
-        std::vector<std::uint16_t>(0x10000), std::vector<std::uint16_t>(0x800), flat.ascii_unchanged};
-    for (unsigned unit = 0x80; unit < 0x10000; ++unit) {
-        if (inexact_bit(unit, flat.exact.data()) != 0 || is_surrogate(unit))
-            continue;
-        const auto code = static_cast<std::uint16_t>(written_order(flat.codes[unit]));
+        std::vector<std::uint16_t>(0x10000), std::vector<std::uint16_t>(0x800), ascii_unchanged_in(table)};
+    for_each_exact_unit(table, [&quick](unsigned unit, unsigned code) {
+        if (unit < 0x80 || is_surrogate(unit))
+            return;
+        const auto written = static_cast<std::uint16_t>(written_order(code));
         if (unit < 0x800)
-            quick.two_byte_codes[unit] = code;
+            quick.two_byte_codes[unit] = written;
         else
-            quick.three_byte_codes[unit] = code;
-    }
+            quick.three_byte_codes[unit] = written;
+    });
     return quick;
 }
 
 FlatDecoding make_flat_decoding(const CodePageTable& table)
 {
-    const std::uint16_t* const codes = flat_encoding_of(table.code_page)->codes.data();
     FlatDecoding flat{};
     flat.default_form = utf8_form(table.unicode_default) | inexact_form;
+    const auto leads = static_cast<std::size_t>(
+        std::count_if(table.lead_span, table.lead_span + 256, [](std::uint8_t span) { return span != 0; }));
+    flat.forms.reserve(256 * (1 + leads));
     flat.forms.assign(256, 0);
     for (unsigned byte = 0; byte < 256; ++byte)
-        flat.forms[byte] = checked_utf8_form(table.single_bytes[byte], byte, codes);
+        flat.forms[byte] = checked_utf8_form(table, table.single_bytes[byte], byte);
     unsigned rows = 1;
     for (unsigned lead = 0; lead < 256; ++lead) {
         if (table.lead_span[lead] == 0)
@@ -86,9 +124,9 @@ FlatDecoding make_flat_decoding(const CodePageTable& table)
         flat.steps[lead] = -static_cast<std::int32_t>(rows * 256);
         flat.lead_row[lead] = static_cast<std::uint8_t>(rows++);
         flat.forms.push_back(flat.default_form);
-        for (unsigned trail = 1; trail < 256; ++trail)
-            flat.forms.push_back(
-                checked_utf8_form(decode_pair(table, lead, trail), lead << 8 | trail, codes));
+        for_each_pair_after(table, lead, [&table, &flat, lead](unsigned trail, unsigned unit) {
+            flat.forms.push_back(checked_utf8_form(table, unit, lead << 8 | trail));
+        });
     }
     flat.ascii_unchanged = true;
     for (unsigned byte = 0; byte < 256; ++byte) {

@@ -64,7 +64,7 @@ inline constexpr std::uint32_t inexact_form = 1u << 29;
 inline constexpr std::uint32_t surrogate_form = 1u << 28;  // count 0: a unit that is a surrogate
 
 FlatEncoding make_flat_encoding(const CodePageTable& table);
-QuickEncoding make_quick_encoding(const FlatEncoding& flat);
+QuickEncoding make_quick_encoding(const CodePageTable& table);
 FlatDecoding make_flat_decoding(const CodePageTable& table);
 
 // The table that `make` derives from the generated table of code page 932
@@ -98,8 +98,8 @@ inline const FlatEncoding* flat_encoding_of(unsigned code_page)
 
 inline const QuickEncoding* quick_encoding_of(unsigned code_page)
 {
-    return made_once_for<QuickEncoding>(code_page,
-        [](const CodePageTable& table) { return make_quick_encoding(*flat_encoding_of(table.code_page)); });
+    return made_once_for<QuickEncoding>(
+        code_page, [](const CodePageTable& table) { return make_quick_encoding(table); });
 }
 
 inline const FlatDecoding* flat_decoding_of(unsigned code_page)
