@@ -18,9 +18,8 @@ bool is_surrogate(unsigned unit)
 template <typename Visit>
 void for_each_pair_after(const CodePageTable& table, unsigned lead, Visit visit)
 {
-    const CodeSpan& span = table.pair_spans[table.lead_span[lead] - 1];
     for (unsigned trail = 1; trail < 256; ++trail)
-        visit(trail, static_cast<unsigned>(span_lookup(span, table.pair_pool, trail, table.unicode_default)));
+        visit(trail, static_cast<unsigned>(decode_pair(table, lead, trail)));
 }
 
 // Calls visit(code, unit) for every byte sequence the table decodes as one
