@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codepage/quick_kernels.h"
 #include "codepage/table_lookup.h"
 #include "codepage/utf8.h"
 
@@ -92,12 +93,18 @@ FlatEncoding make_flat_encoding(const CodePageTable& table)
 
 QuickEncoding make_quick_encoding(const CodePageTable& table)
 {
-    QuickEncoding quick{
-        std::vector<std::uint16_t>(0x10000), std::vector<std::uint16_t>(0x800), ascii_unchanged_in(table)};
+    QuickEncoding quick{std::vector<std::uint16_t>(0x10000), std::vector<std::uint16_t>(0x800),
+        ascii_unchanged_in(table), short_text_encoder(), {}};
+    if (quick.encode_short_text != nullptr)
+        quick.codes_by_unit.assign(0x10001, 0);
     for_each_exact_unit(table, [&quick](unsigned unit, unsigned code) {
-        if (unit < 0x80 || is_surrogate(unit))
+        if (unit == 0 || is_surrogate(unit))
             return;
         const auto written = static_cast<std::uint16_t>(written_order(code));
+        if (!quick.codes_by_unit.empty())
+            quick.codes_by_unit[unit] = written;
+        if (unit < 0x80)
+            return;
         if (unit < 0x800)
             quick.two_byte_codes[unit] = written;
         else

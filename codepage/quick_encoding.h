@@ -18,6 +18,22 @@
 
 namespace bitext {
 
+struct QuickEncoding;
+
+// The most bytes, and characters, of a text that a vector kernel of the
+// quick way takes at once (encode_short_text).
+inline constexpr std::size_t short_text_bytes = 64;
+inline constexpr std::size_t short_text_characters = 32;
+
+// A vector kernel of the quick way (codepage/quick_kernels.h): the
+// `length` bytes at `in`, only those read, into `out` with room for `room`
+// bytes at once. Where it returns true, it has written what
+// encode_text_by_words writes of the text, and nothing past it; false
+// for a text the quick way does not take, and for one of more than
+// short_text_bytes bytes or short_text_characters characters.
+using ShortTextEncoder = bool (*)(const QuickEncoding& quick, const unsigned char* in, std::size_t length,
+    unsigned char* out, std::size_t room, std::size_t& written);
+
 // The code of every exact unit in the order its bytes are written (the
 // first lowest, a second byte or 0 above it), in two arrays: one for the
 // units that UTF-8 writes in three bytes (U+0800 up, the surrogates
@@ -30,6 +46,12 @@ struct QuickEncoding {
     std::vector<std::uint16_t> three_byte_codes;  // indexed by unit, 0x10000 entries
     std::vector<std::uint16_t> two_byte_codes;    // indexed by unit, 0x800 entries
     bool ascii_unchanged;                         // every unit 01-7F has its own byte as its exact code
+    // Where the processor has a vector kernel, that kernel, and the code
+    // of every exact unit from 01 up (the surrogates excepted, and 0 for
+    // any other) in one array indexed by unit, with one entry more, for
+    // the kernel reads each code as four bytes. Else nullptr and empty.
+    ShortTextEncoder encode_short_text;
+    std::vector<std::uint16_t> codes_by_unit;  // 0x10001 entries
 };
 
 // The `count` lowest bytes of a word (one to eight), the others cleared.
@@ -94,7 +116,11 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
 // the text is exact. False leaves the room holding anything, for the
 // general way.
 //
-// Eight bytes at a time from one word while the field has room for eight
+// encode_text_quickly gives a text of at most short_text_bytes bytes to
+// the processor's vector kernel first, where it has one;
+// encode_text_by_words is the rest of the quick way, and the whole of it
+// elsewhere:
+// eight bytes at a time from one word while the field has room for eight
 // more, then a character at a time. From the word: two three-byte
 // characters (kana, kanji, Hangul) at once, their units made together; a
 // run of ASCII bytes (each its own code) copied; else one three-byte or
@@ -104,7 +130,7 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
 // has is no longer than its UTF-8, so the field's room is all that bounds
 // the stores. Past the `written` bytes, the quick way stores only zero
 // bytes.
-[[gnu::always_inline]] inline bool encode_text_quickly(const QuickEncoding& quick, const unsigned char* in,
+[[gnu::always_inline]] inline bool encode_text_by_words(const QuickEncoding& quick, const unsigned char* in,
     std::size_t length, std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written)
 {
     const unsigned char* const end = in + length;
@@ -162,6 +188,15 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
         return false;  // at >= room: no room for the NUL
     written = at;
     return true;
+}
+
+[[gnu::always_inline]] inline bool encode_text_quickly(const QuickEncoding& quick, const unsigned char* in,
+    std::size_t length, std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written)
+{
+    if (quick.encode_short_text != nullptr && length <= short_text_bytes &&
+        quick.encode_short_text(quick, in, length, out, room, written))
+        return true;
+    return encode_text_by_words(quick, in, length, readable, out, room, written);
 }
 
 }  // namespace bitext
