@@ -10,8 +10,9 @@
 //   leaves for its text, as pack does.
 // The two-step benchmarks make the same conversions in the two calls
 // through UTF-16, with length -1, as a backend on the Windows service does;
-// the one-step benchmarks time each half alone. Bytes processed count the
-// texts' bytes without their NUL.
+// the one-step benchmarks time each half alone. The quick-encoding
+// benchmarks time pack's quick way alone, by words and with the vector
+// kernel first. Bytes processed count the texts' bytes without their NUL.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -23,6 +24,7 @@
 
 #include "bench/bench_texts.h"
 #include "codepage/codepage.h"
+#include "codepage/quick_encoding.h"
 #include "layouts/record_layout.h"
 
 namespace {
@@ -35,6 +37,9 @@ using bitext::bench::BenchCorpus;
 // Texts of the 110 layout's language fields.
 constexpr std::size_t field_width = bitext::field_named(bitext::Layout110, bitext::FieldName::ja_text).width;
 constexpr int corpus_texts = 4096;
+// The quick-encoding benchmarks' corpora: texts enough that the branch
+// predictor cannot learn their sequence, as it cannot in a real table.
+constexpr int large_corpus_texts = 1 << 17;
 constexpr int utf16_capacity = 256;
 constexpr int utf8_capacity = 3 * utf16_capacity;
 
@@ -60,11 +65,11 @@ std::string next_text(bitext::bench::Random& random, unsigned code_page, BenchCo
                                            : bitext::bench::korean_text(random);
 }
 
-Corpus make_corpus(unsigned code_page, BenchCorpus kind)
+Corpus make_corpus(unsigned code_page, BenchCorpus kind, int texts = corpus_texts)
 {
     Corpus corpus;
     bitext::bench::Random random{bitext::bench::default_seed};
-    for (int i = 0; i < corpus_texts; ++i) {
+    for (int i = 0; i < texts; ++i) {
         std::string text = next_text(random, code_page, kind);
         char16_t utf16[utf16_capacity];
         const int units =
@@ -98,10 +103,24 @@ const Corpus& corpus_for(unsigned code_page, BenchCorpus kind = BenchCorpus::rea
     return code_page == code_page_japanese ? japanese : korean;
 }
 
-void report(benchmark::State& state, long long bytes_per_pass)
+const Corpus& large_corpus_for(unsigned code_page, BenchCorpus kind)
+{
+    static const Corpus japanese =
+        make_corpus(code_page_japanese, BenchCorpus::realistic, large_corpus_texts);
+    static const Corpus korean = make_corpus(code_page_korean, BenchCorpus::realistic, large_corpus_texts);
+    static const Corpus japanese_labels =
+        make_corpus(code_page_japanese, BenchCorpus::labels, large_corpus_texts);
+    static const Corpus korean_labels =
+        make_corpus(code_page_korean, BenchCorpus::labels, large_corpus_texts);
+    if (kind == BenchCorpus::labels)
+        return code_page == code_page_japanese ? japanese_labels : korean_labels;
+    return code_page == code_page_japanese ? japanese : korean;
+}
+
+void report(benchmark::State& state, long long bytes_per_pass, int texts = corpus_texts)
 {
     state.SetBytesProcessed(state.iterations() * bytes_per_pass);
-    state.SetItemsProcessed(state.iterations() * corpus_texts);
+    state.SetItemsProcessed(state.iterations() * texts);
 }
 
 // Field text to UTF-8, as dump converts.
@@ -133,6 +152,50 @@ void whole_text_from_utf8(benchmark::State& state, unsigned code_page, BenchCorp
         }
     }
     report(state, corpus.utf8_bytes);
+}
+
+// UTF-8 of known length into a field, the quick way of pack: by words
+// alone, and by the vector kernel first (where the processor has one; the
+// benchmark is skipped elsewhere). A text is followed by its NUL, which
+// the words may read.
+void quick_encoding_by_words(benchmark::State& state, unsigned code_page, BenchCorpus kind)
+{
+    const Corpus& corpus = large_corpus_for(code_page, kind);
+    const bitext::QuickEncoding& quick = *bitext::quick_encoding(code_page);
+    unsigned char field[field_width];
+    for (auto _ : state) {
+        (void)_;
+        for (const std::string& text : corpus.utf8) {
+            std::size_t written = 0;
+            benchmark::DoNotOptimize(
+                bitext::encode_text_by_words(quick, reinterpret_cast<const unsigned char*>(text.c_str()),
+                    text.size(), text.size() + 1, field, field_width, written));
+            benchmark::ClobberMemory();
+        }
+    }
+    report(state, corpus.utf8_bytes, large_corpus_texts);
+}
+
+void quick_encoding_with_kernel(benchmark::State& state, unsigned code_page, BenchCorpus kind)
+{
+    const Corpus& corpus = large_corpus_for(code_page, kind);
+    const bitext::QuickEncoding& quick = *bitext::quick_encoding(code_page);
+    if (quick.encode_short_text == nullptr) {
+        state.SkipWithError("no vector kernel of the quick way on this processor or in this build");
+        return;
+    }
+    unsigned char field[field_width];
+    for (auto _ : state) {
+        (void)_;
+        for (const std::string& text : corpus.utf8) {
+            std::size_t written = 0;
+            benchmark::DoNotOptimize(
+                bitext::encode_text_quickly(quick, reinterpret_cast<const unsigned char*>(text.c_str()),
+                    text.size(), text.size() + 1, field, field_width, written));
+            benchmark::ClobberMemory();
+        }
+    }
+    report(state, corpus.utf8_bytes, large_corpus_texts);
 }
 
 // Field text to UTF-8 through UTF-16, in two calls.
@@ -245,6 +308,14 @@ BENCHMARK_CAPTURE(whole_text_to_utf8, cp932_labels, code_page_japanese, BenchCor
 BENCHMARK_CAPTURE(whole_text_to_utf8, cp949_labels, code_page_korean, BenchCorpus::labels);
 BENCHMARK_CAPTURE(whole_text_from_utf8, cp932_labels, code_page_japanese, BenchCorpus::labels);
 BENCHMARK_CAPTURE(whole_text_from_utf8, cp949_labels, code_page_korean, BenchCorpus::labels);
+BENCHMARK_CAPTURE(quick_encoding_by_words, cp932, code_page_japanese, BenchCorpus::realistic);
+BENCHMARK_CAPTURE(quick_encoding_by_words, cp949, code_page_korean, BenchCorpus::realistic);
+BENCHMARK_CAPTURE(quick_encoding_with_kernel, cp932, code_page_japanese, BenchCorpus::realistic);
+BENCHMARK_CAPTURE(quick_encoding_with_kernel, cp949, code_page_korean, BenchCorpus::realistic);
+BENCHMARK_CAPTURE(quick_encoding_by_words, cp932_labels, code_page_japanese, BenchCorpus::labels);
+BENCHMARK_CAPTURE(quick_encoding_by_words, cp949_labels, code_page_korean, BenchCorpus::labels);
+BENCHMARK_CAPTURE(quick_encoding_with_kernel, cp932_labels, code_page_japanese, BenchCorpus::labels);
+BENCHMARK_CAPTURE(quick_encoding_with_kernel, cp949_labels, code_page_korean, BenchCorpus::labels);
 BENCHMARK_CAPTURE(decode_to_utf8, cp932, code_page_japanese);
 BENCHMARK_CAPTURE(decode_to_utf8, cp949, code_page_korean);
 BENCHMARK_CAPTURE(encode_from_utf8, cp932, code_page_japanese);

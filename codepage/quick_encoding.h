@@ -20,8 +20,8 @@ namespace bitext {
 
 struct QuickEncoding;
 
-// The most bytes, and characters, of a text that a vector kernel of the
-// quick way takes at once (encode_short_text).
+// The most bytes of a text that a vector kernel of the quick way takes at
+// once (encode_short_text), and the most characters unless all are ASCII.
 inline constexpr std::size_t short_text_bytes = 64;
 inline constexpr std::size_t short_text_characters = 32;
 
@@ -30,7 +30,8 @@ inline constexpr std::size_t short_text_characters = 32;
 // bytes at once. Where it returns true, it has written what
 // encode_text_by_words writes of the text, and nothing past it; false
 // for a text the quick way does not take, and for one of more than
-// short_text_bytes bytes or short_text_characters characters.
+// short_text_bytes bytes, or of more than short_text_characters characters
+// not all ASCII.
 using ShortTextEncoder = bool (*)(const QuickEncoding& quick, const unsigned char* in, std::size_t length,
     unsigned char* out, std::size_t room, std::size_t& written);
 

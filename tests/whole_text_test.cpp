@@ -14,6 +14,7 @@
 #include "codepage/codepage.h"
 #include "codepage/portable_codepage.h"
 #include "codepage/quick_encoding.h"
+#include "codepage/quick_kernels.h"
 #include "codepage/two_step.h"
 #include "test_support.h"
 
@@ -397,6 +398,126 @@ TEST(WholeTextConversion, TextsOfKnownLengthEncodeAsTheCheckedConversionWordByWo
                 same = encodes_as_checked(code_page, with_nul, 64) &&
                     encodes_as_checked(code_page, with_nul + kanji, 64);
             }
+        }
+    }
+}
+
+// The vector kernel of the quick way against its scalar twin, the word
+// encoder: where the kernel takes a text, it writes what the words write
+// and not a byte past it; it takes every text of its reach that the words
+// take, and none beyond its reach; nothing is ever written past the room.
+bool kernel_writes_as_words(
+    ShortTextEncoder kernel, unsigned code_page, const std::string& text, std::size_t room)
+{
+    const QuickEncoding& quick = *quick_encoding(code_page);
+    const std::string padded = text + "|\xE3\x81\x82\xE3\x81\x82\x41\x42";
+    const auto* const in = reinterpret_cast<const unsigned char*>(padded.data());
+    constexpr std::size_t past_room = 72;
+    std::vector<unsigned char> by_words(room + past_room, 0xCC);
+    std::vector<unsigned char> by_kernel(room + past_room, 0xCC);
+    std::size_t words_wrote = 0;
+    std::size_t kernel_wrote = 0;
+    const bool words_took =
+        encode_text_by_words(quick, in, text.size(), padded.size(), by_words.data(), room, words_wrote);
+    const bool kernel_took = kernel(quick, in, text.size(), by_kernel.data(), room, kernel_wrote);
+    const auto characters = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char byte) { return (byte & 0xC0) != 0x80; }));
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char byte) { return (byte & 0x80) == 0; });
+    const bool in_reach = text.size() <= short_text_bytes && (ascii || characters <= short_text_characters);
+    bool same = kernel_took == (words_took && in_reach) &&
+        std::all_of(by_kernel.begin() + static_cast<std::ptrdiff_t>(room), by_kernel.end(),
+            [](unsigned char byte) { return byte == 0xCC; });
+    if (same && kernel_took)
+        same = kernel_wrote == words_wrote &&
+            std::equal(by_kernel.begin(), by_kernel.begin() + static_cast<std::ptrdiff_t>(kernel_wrote),
+                by_words.begin()) &&
+            std::all_of(by_kernel.begin() + static_cast<std::ptrdiff_t>(kernel_wrote), by_kernel.end(),
+                [](unsigned char byte) { return byte == 0xCC; });
+    EXPECT_TRUE(same) << code_page << ": " << hex_dump(text) << " in " << room
+                      << (kernel_took ? " taken" : "") << (words_took ? ", by words taken" : "");
+    return same;
+}
+
+TEST(WholeTextConversion, ShortTextKernelWritesWhatTheWordsWrite)
+{
+    const ShortTextEncoder kernel = short_text_encoder();
+    if (kernel == nullptr)
+        GTEST_SKIP() << "no vector kernel of the quick way on this processor or in this build";
+    const std::string kana = utf8_of(0x3042);
+    const std::string greek = utf8_of(0x03B1);  // two bytes of UTF-8 and two in either code page
+    const std::string half_width = utf8_of(0xFF71);
+    auto times = [](const std::string& part, std::size_t count) {
+        std::string whole;
+        for (std::size_t k = 0; k < count; ++k)
+            whole += part;
+        return whole;
+    };
+    struct Case {
+        std::string text;
+        std::size_t room;
+    };
+    const std::vector<Case> cases = {
+        {"", 1},
+        {"A", 1},  // no room for the NUL
+        {"A", 2},
+        {times("a", 63), 64},
+        {times("a", 64), 64},
+        {times("a", 64), 65},
+        {times("a", 65), 100},  // beyond its reach in bytes
+        {times(kana, 15) + "a", 32},
+        {times(kana, 15) + "ab", 32},             // 32 bytes and the NUL: no room
+        {times(kana, 16), 40},                    // one gather
+        {times(kana, 17), 40},                    // two
+        {times(kana, 21) + "a", 64},              // 64 bytes
+        {times(kana, 21) + "ab", 64},             // 65
+        {times(greek, 16) + times("a", 16), 64},  // 32 characters
+        {times(greek, 16) + times("a", 17), 64},  // 33
+        {times("a", 61) + kana, 80},
+        {times("a", 62) + kana.substr(0, 2), 80},  // a lead and one continuation at the end
+        {times("a", 63) + kana.substr(0, 1), 80},
+        // Cut at the 64th byte where the bytes given would make an exact
+        // unit with the missing ones 0: U+3080 and U+0440 in both code pages.
+        {times(kana, 20) + "ab\xE3\x82", 80},
+        {times(kana, 21) + "\xD1", 80},
+        {"ab" + greek.substr(0, 1), 16},
+        {"a" + half_width + "b" + kana + greek, 16},
+        {"a\0b" + kana, 16},
+        {kana + std::string(1, '\0'), 16},
+        {"\xC0\x80" + kana, 16},  // overlong forms
+        {"\xC1\xBF" + kana, 16},
+        {"\xE0\x80\x80" + kana, 16},
+        {"\xE0\x9F\xBF" + kana, 16},
+        {"\xE0\xA0\x80" + kana, 16},  // the first three-byte unit
+        {"\xED\x9F\xBF" + kana, 16},  // before the surrogates
+        {"\xED\xA0\x80" + kana, 16},  // a surrogate
+        {"\xEF\xBF\xBF" + kana, 16},
+        {"\xF0\x9F\x98\x80" + kana, 16},  // four bytes
+        {"\x80" + kana, 16},              // a continuation with no lead
+        {kana + "\xBF", 16},
+        {"\xE3\x81" + kana, 16},  // a lead short of a continuation
+        {"\xFF" + kana, 16},
+        {"caf\xC3\xA9", 16},  // not exact in either code page
+        {utf8_of(0xAC00) + " " + utf8_of(0xD7A3), 16},
+        {utf8_of(0x4E00) + utf8_of(0x898B) + utf8_of(0xFFE5), 16},
+    };
+    const char32_t common[] = {0x41, 0x20, 0x7C, 0xE9, 0x3B1, 0x416, 0x3042, 0x30A2, 0xFF71, 0xFF9F, 0x4E00,
+        0x898B, 0xAC00, 0xB620, 0xD558, 0xD7A3, 0x2160, 0x2460, 0xFFFD, 0x1F600};
+    Random random{20261225};
+    for (unsigned code_page : double_byte_code_pages) {
+        bool same = true;
+        for (const Case& c : cases)
+            same = kernel_writes_as_words(kernel, code_page, c.text, c.room) && same;
+        // Texts of every length up to beyond the kernel's reach, mostly of
+        // characters both code pages have, now and then a random byte.
+        for (int round = 0; round < 20000 && same; ++round) {
+            std::string text;
+            const unsigned characters = random.below(36);
+            for (unsigned k = 0; k < characters; ++k)
+                text += random.below(16) == 0 ? std::string(1, static_cast<char>(random.below(256)))
+                    : random.below(3) == 0
+                    ? std::string(1 + random.below(6), static_cast<char>('a' + random.below(26)))
+                    : utf8_of(common[random.below(std::size(common))]);
+            same = kernel_writes_as_words(kernel, code_page, text, 1 + random.below(64));
         }
     }
 }
