@@ -481,7 +481,7 @@ TEST(WholeTextConversion, ShortTextKernelWritesWhatTheWordsWrite)
         {times(kana, 21) + "\xD1", 80},
         {"ab" + greek.substr(0, 1), 16},
         {"a" + half_width + "b" + kana + greek, 16},
-        {"a\0b" + kana, 16},
+        {std::string("a\0b", 3) + kana, 16},
         {kana + std::string(1, '\0'), 16},
         {"\xC0\x80" + kana, 16},  // overlong forms
         {"\xC1\xBF" + kana, 16},
