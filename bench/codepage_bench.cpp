@@ -158,29 +158,11 @@ void whole_text_from_utf8(benchmark::State& state, unsigned code_page, BenchCorp
 // alone, and by the vector kernel first (where the processor has one; the
 // benchmark is skipped elsewhere). A text is followed by its NUL, which
 // the words may read.
-void quick_encoding_by_words(benchmark::State& state, unsigned code_page, BenchCorpus kind)
+void quick_encoding_of_texts(benchmark::State& state, unsigned code_page, BenchCorpus kind, bool with_kernel)
 {
     const Corpus& corpus = large_corpus_for(code_page, kind);
     const bitext::QuickEncoding& quick = *bitext::quick_encoding(code_page);
-    unsigned char field[field_width];
-    for (auto _ : state) {
-        (void)_;
-        for (const std::string& text : corpus.utf8) {
-            std::size_t written = 0;
-            benchmark::DoNotOptimize(
-                bitext::encode_text_by_words(quick, reinterpret_cast<const unsigned char*>(text.c_str()),
-                    text.size(), text.size() + 1, field, field_width, written));
-            benchmark::ClobberMemory();
-        }
-    }
-    report(state, corpus.utf8_bytes, large_corpus_texts);
-}
-
-void quick_encoding_with_kernel(benchmark::State& state, unsigned code_page, BenchCorpus kind)
-{
-    const Corpus& corpus = large_corpus_for(code_page, kind);
-    const bitext::QuickEncoding& quick = *bitext::quick_encoding(code_page);
-    if (quick.encode_short_text == nullptr) {
+    if (with_kernel && quick.encode_short_text == nullptr) {
         state.SkipWithError("no vector kernel of the quick way on this processor or in this build");
         return;
     }
@@ -188,14 +170,26 @@ void quick_encoding_with_kernel(benchmark::State& state, unsigned code_page, Ben
     for (auto _ : state) {
         (void)_;
         for (const std::string& text : corpus.utf8) {
+            const auto* const in = reinterpret_cast<const unsigned char*>(text.c_str());
             std::size_t written = 0;
-            benchmark::DoNotOptimize(
-                bitext::encode_text_quickly(quick, reinterpret_cast<const unsigned char*>(text.c_str()),
-                    text.size(), text.size() + 1, field, field_width, written));
+            benchmark::DoNotOptimize(with_kernel ? bitext::encode_text_quickly(quick, in, text.size(),
+                                                       text.size() + 1, field, field_width, written)
+                                                 : bitext::encode_text_by_words(quick, in, text.size(),
+                                                       text.size() + 1, field, field_width, written));
             benchmark::ClobberMemory();
         }
     }
     report(state, corpus.utf8_bytes, large_corpus_texts);
+}
+
+void quick_encoding_by_words(benchmark::State& state, unsigned code_page, BenchCorpus kind)
+{
+    quick_encoding_of_texts(state, code_page, kind, false);
+}
+
+void quick_encoding_with_kernel(benchmark::State& state, unsigned code_page, BenchCorpus kind)
+{
+    quick_encoding_of_texts(state, code_page, kind, true);
 }
 
 // Field text to UTF-8 through UTF-16, in two calls.

@@ -117,8 +117,8 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
 // the text is exact. False leaves the room holding anything, for the
 // general way.
 //
-// encode_text_quickly gives a text of at most short_text_bytes bytes to
-// the processor's vector kernel first, where it has one;
+// encode_text_quickly gives a text to the processor's vector kernel
+// first, where it has one (which takes none of more than short_text_bytes);
 // encode_text_by_words is the rest of the quick way, and the whole of it
 // elsewhere:
 // eight bytes at a time from one word while the field has room for eight
@@ -194,8 +194,7 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
 [[gnu::always_inline]] inline bool encode_text_quickly(const QuickEncoding& quick, const unsigned char* in,
     std::size_t length, std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written)
 {
-    if (quick.encode_short_text != nullptr && length <= short_text_bytes &&
-        quick.encode_short_text(quick, in, length, out, room, written))
+    if (quick.encode_short_text != nullptr && quick.encode_short_text(quick, in, length, out, room, written))
         return true;
     return encode_text_by_words(quick, in, length, readable, out, room, written);
 }

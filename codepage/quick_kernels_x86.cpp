@@ -18,12 +18,17 @@ BITEXT_AVX512 inline __mmask64 bytes_of_form(__m512i bytes, unsigned char mask, 
         _mm512_set1_epi8(static_cast<char>(form)));
 }
 
-// The lower half of a vector. (This form, and the one of the conversion
+// The lower and the upper half of a vector. (This form, and the one of the conversion
 // below, with a mask of every lane: the others leave lanes undefined, which
 // GCC takes for a use of uninitialized values.)
 BITEXT_AVX512 inline __m256i lower_half(__m512i vector)
 {
     return _mm512_maskz_extracti64x4_epi64(0xFF, vector, 0);
+}
+
+BITEXT_AVX512 inline __m256i upper_half(__m512i vector)
+{
+    return _mm512_maskz_extracti64x4_epi64(0xFF, vector, 1);
 }
 
 // The 16 codes of the units in the 16-bit lanes of `units` (the lower or
@@ -104,8 +109,7 @@ BITEXT_AVX512 bool encode_short_text_avx512(const QuickEncoding& quick, const un
         codes_of_units(codes_by_unit, lower_half(units), static_cast<__mmask16>(lanes));
     __m512i last_codes = _mm512_setzero_si512();
     if (characters > 16)
-        last_codes = codes_of_units(codes_by_unit, _mm512_maskz_extracti64x4_epi64(0xFF, units, 1),
-            static_cast<__mmask16>(lanes >> 16));
+        last_codes = codes_of_units(codes_by_unit, upper_half(units), static_cast<__mmask16>(lanes >> 16));
     // The codes' 16 low bits, 32 in a vector, in order.
     const __m512i codes = _mm512_permutex2var_epi16(first_codes, even_words, last_codes);
     if (_mm512_mask_testn_epi16_mask(lanes, codes, codes) != 0)

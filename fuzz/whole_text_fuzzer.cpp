@@ -24,6 +24,7 @@
 #include "codepage/quick_encoding.h"
 #include "codepage/quick_kernels.h"
 #include "codepage/two_step.h"
+#include "tests/quick_kernel_property.h"
 
 namespace {
 
@@ -125,36 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         // The vector kernel of the quick way, where the processor has one,
-        // against its scalar twin, the word encoder: where it takes the
-        // text it writes the same bytes, and none past them; it takes
-        // every text within its reach that the words take, and no other.
+        // against its scalar twin, the word encoder
+        // (tests/quick_kernel_property.h).
         const bitext::ShortTextEncoder kernel = bitext::short_text_encoder();
-        if (kernel != nullptr && quick != nullptr) {
-            const std::string padded = std::string(terminated, length) + '|' + after_end;
-            const auto* const in = reinterpret_cast<const unsigned char*>(padded.data());
-            const auto room = static_cast<std::size_t>(capacity);
-            std::vector<unsigned char> by_words(room + canary_bytes, 0);
-            std::vector<unsigned char> by_kernel(room + canary_bytes, static_cast<unsigned char>(unwritten));
-            std::size_t words_wrote = 0;
-            std::size_t kernel_wrote = 0;
-            const bool words_took = bitext::encode_text_by_words(
-                *quick, in, length, padded.size(), by_words.data(), room, words_wrote);
-            const bool kernel_took = kernel(*quick, in, length, by_kernel.data(), room, kernel_wrote);
-            const auto characters = static_cast<std::size_t>(std::count_if(
-                terminated, terminated + length, [](char byte) { return (byte & 0xC0) != 0x80; }));
-            const bool ascii =
-                std::all_of(terminated, terminated + length, [](char byte) { return (byte & 0x80) == 0; });
-            const bool in_reach =
-                length <= bitext::short_text_bytes && (ascii || characters <= bitext::short_text_characters);
-            require(kernel_took == (words_took && in_reach));
-            const std::size_t kept = kernel_took ? kernel_wrote : 0;
-            if (kernel_took)
-                require(kernel_wrote == words_wrote &&
-                    std::equal(by_kernel.begin(), by_kernel.begin() + static_cast<std::ptrdiff_t>(kept),
-                        by_words.begin()));
-            require(std::all_of(by_kernel.begin() + static_cast<std::ptrdiff_t>(kept), by_kernel.end(),
-                [](unsigned char byte) { return byte == static_cast<unsigned char>(unwritten); }));
-        }
+        if (kernel != nullptr && quick != nullptr)
+            require(bitext::testing::kernel_against_words(
+                kernel, *quick, std::string(terminated, length), static_cast<std::size_t>(capacity))
+                        .same);
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "codepage/quick_kernels.h"
 #include "codepage/two_step.h"
 #include "test_support.h"
+#include "tests/quick_kernel_property.h"
 
 namespace bitext {
 namespace {
@@ -402,40 +403,16 @@ TEST(WholeTextConversion, TextsOfKnownLengthEncodeAsTheCheckedConversionWordByWo
     }
 }
 
-// The vector kernel of the quick way against its scalar twin, the word
-// encoder: where the kernel takes a text, it writes what the words write
-// and not a byte past it; it takes every text of its reach that the words
-// take, and none beyond its reach; nothing is ever written past the room.
+// The kernel against the words on one text (tests/quick_kernel_property.h).
 bool kernel_writes_as_words(
     ShortTextEncoder kernel, unsigned code_page, const std::string& text, std::size_t room)
 {
-    const QuickEncoding& quick = *quick_encoding(code_page);
-    const std::string padded = text + "|\xE3\x81\x82\xE3\x81\x82\x41\x42";
-    const auto* const in = reinterpret_cast<const unsigned char*>(padded.data());
-    constexpr std::size_t past_room = 72;
-    std::vector<unsigned char> by_words(room + past_room, 0xCC);
-    std::vector<unsigned char> by_kernel(room + past_room, 0xCC);
-    std::size_t words_wrote = 0;
-    std::size_t kernel_wrote = 0;
-    const bool words_took =
-        encode_text_by_words(quick, in, text.size(), padded.size(), by_words.data(), room, words_wrote);
-    const bool kernel_took = kernel(quick, in, text.size(), by_kernel.data(), room, kernel_wrote);
-    const auto characters = static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char byte) { return (byte & 0xC0) != 0x80; }));
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char byte) { return (byte & 0x80) == 0; });
-    const bool in_reach = text.size() <= short_text_bytes && (ascii || characters <= short_text_characters);
-    bool same = kernel_took == (words_took && in_reach) &&
-        std::all_of(by_kernel.begin() + static_cast<std::ptrdiff_t>(room), by_kernel.end(),
-            [](unsigned char byte) { return byte == 0xCC; });
-    if (same && kernel_took)
-        same = kernel_wrote == words_wrote &&
-            std::equal(by_kernel.begin(), by_kernel.begin() + static_cast<std::ptrdiff_t>(kernel_wrote),
-                by_words.begin()) &&
-            std::all_of(by_kernel.begin() + static_cast<std::ptrdiff_t>(kernel_wrote), by_kernel.end(),
-                [](unsigned char byte) { return byte == 0xCC; });
-    EXPECT_TRUE(same) << code_page << ": " << hex_dump(text) << " in " << room
-                      << (kernel_took ? " taken" : "") << (words_took ? ", by words taken" : "");
-    return same;
+    const ::bitext::testing::KernelAgainstWords checked =
+        ::bitext::testing::kernel_against_words(kernel, *quick_encoding(code_page), text, room);
+    EXPECT_TRUE(checked.same) << code_page << ": " << hex_dump(text) << " in " << room
+                              << (checked.kernel_took ? " taken" : "")
+                              << (checked.words_took ? ", by words taken" : "");
+    return checked.same;
 }
 
 TEST(WholeTextConversion, ShortTextKernelWritesWhatTheWordsWrite)
