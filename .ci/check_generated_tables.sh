@@ -1,22 +1,23 @@
 #!/bin/sh
 # Regenerates the code-page tables from the vendor best-fit tables into a
-# temporary folder and fails when they differ from codepage/table932.cpp and
-# codepage/table949.cpp.
+# temporary folder and fails when they differ from the committed
+# codepage/tableN.cpp, for each code page N of codepage/code_pages.def.
 #
 #     .ci/check_generated_tables.sh SOURCE-DIR
 #
-# SOURCE-DIR holds bestfit932.txt and bestfit949.txt.
+# SOURCE-DIR holds bestfitN.txt for each of them.
 set -eu
 
 me=$(basename "$0")
 if [ "$#" -ne 1 ]; then
-    echo "usage: $me SOURCE-DIR (the folder with bestfit932.txt and bestfit949.txt)" >&2
+    echo "usage: $me SOURCE-DIR (the folder with bestfitN.txt for each code page N of codepage/code_pages.def)" >&2
     exit 2
 fi
 sources=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
+code_pages=$(python3 "$root/tools/gen_codepage_tables.py" --list)
 
-for cp in 932 949; do
+for cp in $code_pages; do
     if [ ! -f "$sources/bestfit$cp.txt" ]; then
         echo "$me: $sources/bestfit$cp.txt not found" >&2
         exit 2
@@ -32,7 +33,7 @@ if ! python3 "$root/tools/gen_codepage_tables.py" --quiet --source-dir "$sources
 fi
 
 status=0
-for cp in 932 949; do
+for cp in $code_pages; do
     committed="$root/codepage/table$cp.cpp"
     if [ ! -f "$committed" ]; then
         echo "$me: FAILED: codepage/table$cp.cpp is missing" >&2
@@ -51,4 +52,4 @@ if [ "$status" -ne 0 ]; then
     echo "$me: or: python3 tools/gen_codepage_tables.py --source-dir $sources --output-dir codepage" >&2
     exit "$status"
 fi
-echo "$me: codepage/table932.cpp and codepage/table949.cpp match $sources"
+echo "$me: the tables of code pages $(echo $code_pages) match $sources"

@@ -1,6 +1,6 @@
 # The manual pages. man/bitext.1 is written into the build folder with the
 # project's version filled in (@PROJECT_VERSION@ in its header line), and
-# the four pages that point to it (.so) are copied beside it, into
+# a page for each tool that points to it (.so) is written beside it, into
 # BUILD/man/man1.
 #
 # - Elsewhere than on Windows they are installed in share/man/man1,
@@ -14,10 +14,11 @@
 # Sets bitext_manual_location, where --help sends the user.
 
 set(bitext_manual_folder ${CMAKE_CURRENT_BINARY_DIR}/man/man1)
-set(bitext_manual_pages bitext.1 dump110.1 dump170.1 pack110.1 pack170.1)
+set(bitext_manual_pages bitext.1)
 configure_file(man/bitext.1 ${bitext_manual_folder}/bitext.1 @ONLY)
-foreach(page dump110.1 dump170.1 pack110.1 pack170.1)
-  configure_file(man/${page} ${bitext_manual_folder}/${page} COPYONLY)
+foreach(tool ${bitext_tools})
+  file(CONFIGURE OUTPUT ${bitext_manual_folder}/${tool}.1 CONTENT ".so man1/bitext.1\n")
+  list(APPEND bitext_manual_pages ${tool}.1)
 endforeach()
 
 set(bitext_write_output ${CMAKE_CURRENT_SOURCE_DIR}/cmake/write_output.cmake)

@@ -3,13 +3,13 @@
 # from the `package` target of a Windows build (build presets
 # windows-x64-package and windows-x86-package).
 #
-# - Elsewhere than on Windows: the four tools in bin, their manual pages in
+# - Elsewhere than on Windows: the tools in bin, their manual pages in
 #   share/man/man1 and the copyright (which holds the licence) and changelog
 #   in share/doc/bitext, as a Debian package wants them (a version without a Debian revision makes a
 #   native package, whose changelog is changelog.gz). The TGZ archive holds
 #   the same tree with relative paths, so that it works wherever it is
 #   unpacked.
-# - On Windows: the four .exe, README.md, LICENSE, doc/ and the rendered manual page
+# - On Windows: the tools' .exe, README.md, LICENSE, doc/ and the rendered manual page
 #   side by side in one folder of the .zip (cmake/manual_pages.cmake).
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -26,12 +26,12 @@ if(NOT bitext_changelog_head MATCHES "^bitext \\(${PROJECT_VERSION}\\) ")
 endif()
 
 if(WIN32)
-  install(TARGETS dump110 dump170 pack110 pack170 RUNTIME DESTINATION .)
+  install(TARGETS ${bitext_tools} RUNTIME DESTINATION .)
   install(FILES README.md LICENSE ${bitext_rendered_manual} DESTINATION .)
   # The README links to these.
   install(FILES doc/design.md doc/performance.md doc/fuzzing.md DESTINATION doc)
 else()
-  install(TARGETS dump110 dump170 pack110 pack170 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS ${bitext_tools} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${bitext_installed_manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   set(bitext_changelog ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog)
   if(BITEXT_GZIP)

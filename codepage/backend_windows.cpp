@@ -21,7 +21,7 @@
 #include "codepage/codepage.h"
 #include "codepage/two_step.h"
 
-#include "streams/windows_api.h"
+#include "platform/windows_api.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units are wchar_t on Windows");
 

@@ -1,5 +1,6 @@
 // The shape of a generated double-byte code-page table. The data live in
-// table932.cpp and table949.cpp, written by tools/gen_codepage_tables.py.
+// codepage/table<number>.cpp, one for each code page of codepage/code_pages.def,
+// written by tools/gen_codepage_tables.py.
 #ifndef BITEXT_CODEPAGE_CODE_PAGE_TABLE_H
 #define BITEXT_CODEPAGE_CODE_PAGE_TABLE_H
 
@@ -39,9 +40,6 @@ struct CodePageTable {
     const CodeSpan* wide_spans;  // [256]
     const std::uint16_t* wide_pool;
 };
-
-extern const CodePageTable table_932;
-extern const CodePageTable table_949;
 
 }  // namespace bitext
 

@@ -6,10 +6,13 @@
 #ifndef BITEXT_CODEPAGE_DERIVED_TABLES_H
 #define BITEXT_CODEPAGE_DERIVED_TABLES_H
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "codepage/code_page_table.h"
+#include "codepage/code_pages.h"
 #include "codepage/codepage.h"
 #include "codepage/quick_encoding.h"
 
@@ -67,27 +70,35 @@ FlatEncoding make_flat_encoding(const CodePageTable& table);
 QuickEncoding make_quick_encoding(const CodePageTable& table);
 FlatDecoding make_flat_decoding(const CodePageTable& table);
 
-// The table that `make` derives from the generated table of code page 932
-// or 949, made on the first call for that code page, or nullptr for
+// The table that `make` derives from the generated table of the code page
+// at place `index` of the registry, made on its first call.
+template <typename Derived, std::size_t index, typename Make>
+[[gnu::always_inline]] inline const Derived* made_once_at(Make make)
+{
+    static const Derived derived = make(*code_pages[index].table);
+    return &derived;
+}
+
+// The table that `make` derives from the generated table of a code page of
+// the registry, made on the first call for that code page, or nullptr for
 // another code page. Each accessor below instantiates it with its own
-// `make`, and so has statics of its own.
-// Built into each caller, so that a call once the table is made costs the
-// test of its guard and no more.
+// `make`, and so has statics of its own. Built into each caller, so that a
+// call once the table is made costs the search of the registry and the test
+// of its guard and no more.
+template <typename Derived, typename Make, std::size_t... index>
+[[gnu::always_inline]] inline const Derived* made_once_among(
+    unsigned code_page, Make make, std::index_sequence<index...> /*places*/)
+{
+    const Derived* made = nullptr;
+    (void)((code_pages[index].number == code_page && (made = made_once_at<Derived, index>(make), true)) ||
+        ...);
+    return made;
+}
+
 template <typename Derived, typename Make>
 [[gnu::always_inline]] inline const Derived* made_once_for(unsigned code_page, Make make)
 {
-    switch (code_page) {
-    case code_page_japanese: {
-        static const Derived japanese = make(table_932);
-        return &japanese;
-    }
-    case code_page_korean: {
-        static const Derived korean = make(table_949);
-        return &korean;
-    }
-    default:
-        return nullptr;
-    }
+    return made_once_among<Derived>(code_page, make, std::make_index_sequence<code_page_count>{});
 }
 
 inline const FlatEncoding* flat_encoding_of(unsigned code_page)

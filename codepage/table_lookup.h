@@ -6,21 +6,15 @@
 #include <cstdint>
 
 #include "codepage/code_page_table.h"
-#include "codepage/codepage.h"
+#include "codepage/code_pages.h"
 
 namespace bitext {
 
-// The table of code page 932 or 949, or nullptr for another.
+// The table of a code page of the registry, or nullptr for another.
 inline const CodePageTable* double_byte_table(unsigned code_page)
 {
-    switch (code_page) {
-    case code_page_japanese:
-        return &table_932;
-    case code_page_korean:
-        return &table_949;
-    default:
-        return nullptr;
-    }
+    const CodePage* const entry = code_page_of(code_page);
+    return entry != nullptr ? entry->table : nullptr;
 }
 
 // The entry for the low byte `low` in a span, or `fallback` outside it.

@@ -6,7 +6,8 @@
 
 #include "codepage/codepage.h"
 #include "dump/dump_report.h"
-#include "pack/pack_records.h"
+#include "layouts/interchange_text.h"
+#include "pack/pack_line.h"
 #include "scan/byte_scan.h"
 
 namespace bitext {
@@ -48,6 +49,37 @@ std::size_t first_set_bit(const RecordIndex bits, std::size_t from, std::size_t 
     }
     return limit;
 }
+
+std::size_t count_line_feeds(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t found = 0;
+    const unsigned char* const end = bytes + count;
+    for (const void* at = std::memchr(bytes, text::line_feed, count); at != nullptr;) {
+        ++found;
+        const unsigned char* next = static_cast<const unsigned char*>(at) + 1;
+        at = std::memchr(next, text::line_feed, static_cast<std::size_t>(end - next));
+    }
+    return found;
+}
+
+}  // namespace
+
+std::size_t commit_line_text(ByteOutput& output, unsigned char* written, std::size_t count)
+{
+    const std::size_t line_feeds = count_line_feeds(written, count);
+    // From the back, so that each byte moves only once.
+    std::size_t to = count + line_feeds;
+    for (std::size_t from = count; from > 0 && to > from;) {
+        const unsigned char byte = written[--from];
+        written[--to] = byte;
+        if (byte == text::line_feed)
+            written[--to] = text::carriage_return;
+    }
+    commit_bytes(output, count + line_feeds);
+    return line_feeds;
+}
+
+namespace {
 
 // What dump_fields knows of a record while it writes its line.
 struct RecordScan {
@@ -182,7 +214,7 @@ struct RecordScan {
     // its last byte.
     std::size_t line_feeds = 1;
     if (scan.marked) {
-        line_feeds = commit_text(output, written);
+        line_feeds = commit_line_text(output, line, written);
     } else {
         line[written - 1] = text::carriage_return;
         line[written] = text::line_feed;
@@ -195,29 +227,21 @@ struct RecordScan {
 
 DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& output)
 {
-    // The tools' own layouts with their fields as constants; any other
-    // layout, or a record cut short, the general way.
+    // The layouts of the registry with their fields as constants; a record
+    // cut short the general way.
     if (record.size() >= layout.record_size) {
-        if (&layout == &Layout110)
-            return dump_fields(Layout110, record.data(), Layout110.record_size, output);
-        if (&layout == &Layout170)
-            return dump_fields(Layout170, record.data(), Layout170.record_size, output);
+        return visit_layout(layout, [&record, &output](const auto& known) __attribute__((always_inline)) {
+            const RecordLayout& fields = known;
+            return dump_fields(fields, record.data(), fields.record_size, output);
+        });
     }
-    const std::size_t size = record.size() < layout.record_size ? record.size() : layout.record_size;
-    return dump_fields(layout, record.data(), size, output);
+    return dump_fields(layout, record.data(), record.size(), output);
 }
 
 bool line_packs_back(const RecordLayout& layout, ByteView record, const DumpedLine& line)
 {
-    // The line alone, as pack would read it from its input: a fresh input
-    // over its bytes (static, for its large buffer).
-    static ByteInput alone;
-    start_input_over_bytes(alone, {line.text, line.size});
-    unsigned char packed[max_record_size] = {};
-    if (!skip_to_separator(alone))
-        return false;
-    pack_line(layout, alone, packed, nullptr);
-    return !skip_to_separator(alone) && record.size() == layout.record_size &&
+    unsigned char packed[max_record_size];
+    return pack_line_alone(layout, {line.text, line.size}, packed) && record.size() == layout.record_size &&
         std::memcmp(packed, record.data(), layout.record_size) == 0;
 }
 
@@ -240,27 +264,27 @@ void report_record_that_does_not_pack_back(const RecordLayout& layout, ByteView 
     report_record(report, index, line, ReportCause::record_layout);
 }
 
-// The layout that the other pair of tools is built for.
-const RecordLayout& other_layout(const RecordLayout& layout)
+// An input of a whole number of another layout's records, and not of this
+// one's, may be a table of that layout: a whole table of this layout never
+// has such a length. A table of this layout cut short may, but its first
+// record comes back, where a table of another layout, read out of step,
+// mostly fails in its first record already; so the note also needs the
+// first record, if there is one, not to come back. The first such layout
+// of the registry, or nullptr.
+const RecordLayout* layout_of_length(const RecordLayout& layout, unsigned long long input_size)
 {
-    return layout.record_size == Layout110.record_size ? Layout170 : Layout110;
+    if (input_size == 0 || input_size % layout.record_size == 0)
+        return nullptr;
+    for (const RecordLayout& other : record_layouts)
+        if (&other != &layout && input_size % other.record_size == 0)
+            return &other;
+    return nullptr;
 }
 
-// An input of a whole number of the other layout's records, and not of
-// this one's, may be a table of the other layout: a whole table of this
-// layout never has such a length. A table of this layout cut short may,
-// but its first record comes back, where a table of the other layout, read
-// out of step, mostly fails in its first record already; so the note also
-// needs the first record, if there is one, not to come back.
-bool has_other_layouts_length(const RecordLayout& layout, unsigned long long input_size)
+void note_other_layout(
+    const RecordLayout& layout, const RecordLayout& other_layout, unsigned long long input_size, LossReport& report)
 {
-    const std::size_t other = other_layout(layout).record_size;
-    return input_size != 0 && input_size % other == 0 && input_size % layout.record_size != 0;
-}
-
-void note_other_layout(const RecordLayout& layout, unsigned long long input_size, LossReport& report)
-{
-    const std::size_t other = other_layout(layout).record_size;
+    const std::size_t other = other_layout.record_size;
     ReportLine line;
     add_text(line, "the input is ");
     add_number(line, input_size);
@@ -303,9 +327,9 @@ void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
     // step, are left out. Elsewhere the length is known at the end.
     const long long size_ahead = bytes_left_in_file(input);
     const auto known_size = static_cast<unsigned long long>(size_ahead);
-    const bool known_other_length = size_ahead > 0 && has_other_layouts_length(layout, known_size);
-    if (known_other_length && known_size < layout.record_size)
-        note_other_layout(layout, known_size, report);
+    const RecordLayout* const known_other = size_ahead > 0 ? layout_of_length(layout, known_size) : nullptr;
+    if (known_other != nullptr && known_size < layout.record_size)
+        note_other_layout(layout, *known_other, known_size, report);
     put_bytes(output, text::byte_order_mark.data(), text::byte_order_mark.size());
     std::size_t records = 0;
     std::size_t line_number = 1;  // the byte-order mark's line is the first record's
@@ -319,8 +343,8 @@ void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
         if (!line.surely_exact && !line_packs_back(layout, view, line)) {
             if (records == 0) {
                 first_record_lost = true;
-                if (known_other_length)
-                    note_other_layout(layout, known_size, report);
+                if (known_other != nullptr)
+                    note_other_layout(layout, *known_other, known_size, report);
             }
             report_record_that_does_not_pack_back(layout, view, records, line_number, report);
         }
@@ -331,9 +355,9 @@ void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
     if (output.error == 0 && input.error == 0 && piece > 0) {
         const unsigned long long input_size =
             records * static_cast<unsigned long long>(layout.record_size) + piece;
-        if (size_ahead < 0 && has_other_layouts_length(layout, input_size) &&
-            (records == 0 || first_record_lost))
-            note_other_layout(layout, input_size, report);
+        const RecordLayout* const other = size_ahead < 0 ? layout_of_length(layout, input_size) : nullptr;
+        if (other != nullptr && (records == 0 || first_record_lost))
+            note_other_layout(layout, *other, input_size, report);
         report_dropped_piece(layout, records, piece, report);
     }
     finish_report(report, records);

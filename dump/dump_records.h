@@ -31,6 +31,12 @@ struct DumpedLine {
     bool surely_exact;
 };
 
+// Takes the `count` bytes of a line written at output_room's place,
+// `written`, every LF going out as CR LF, as the interchange text has its
+// line ends: the room asked for must hold that many more bytes. Returns the
+// number of LFs among them.
+std::size_t commit_line_text(ByteOutput& output, unsigned char* written, std::size_t count);
+
 // Writes the line of one record of `layout`.
 DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& output);
 
@@ -41,7 +47,7 @@ bool line_packs_back(const RecordLayout& layout, ByteView record, const DumpedLi
 // the input ends or a read or a write fails, and in `report` every record
 // whose line would not pack back into it, the bytes of an incomplete last
 // record, and a note when the input's length is that of a table of the
-// other layout. The caller reports failures (finish_run).
+// other layout. The caller reports failures.
 void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report);
 
 }  // namespace bitext

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codepage/codepage.h"
+#include "layouts/interchange_text.h"
 #include "report/character_round_trip.h"
 
 namespace bitext {

@@ -1,5 +1,5 @@
-// Record layouts shared by all four tools, and the constants of the
-// interchange text that the dump tools write and the pack tools read.
+// The record layouts that the tools are built for, in one registry, and
+// the text of a field as every reader takes it.
 #ifndef BITEXT_LAYOUTS_RECORD_LAYOUT_H
 #define BITEXT_LAYOUTS_RECORD_LAYOUT_H
 
@@ -38,30 +38,50 @@ struct RecordLayout {
     std::array<FieldSpec, field_count> fields;
 };
 
-inline constexpr RecordLayout Layout110{
-    110,
-    {{
-        {FieldName::flag, 0, 1, FieldKind::flag_byte, no_code_page},
-        {FieldName::ja_text, 1, 31, FieldKind::code_page_text, code_page_japanese},
-        {FieldName::ko_text, 32, 31, FieldKind::code_page_text, code_page_korean},
-        {FieldName::short_text, 63, 5, FieldKind::raw_text, no_code_page},
-        {FieldName::long_text, 68, 42, FieldKind::raw_text, no_code_page},
-    }},
+// The registry of layouts: every layout a pair of tools is built for, one
+// literal each. The build makes dumpN and packN for each size N here
+// (BITEXT_LAYOUT_SIZES in CMakeLists.txt names them again, to make the
+// tools; a static_assert in the tools' main holds the two lists together).
+inline constexpr RecordLayout record_layouts[] = {
+    {110,
+        {{
+            {FieldName::flag, 0, 1, FieldKind::flag_byte, no_code_page},
+            {FieldName::ja_text, 1, 31, FieldKind::code_page_text, code_page_japanese},
+            {FieldName::ko_text, 32, 31, FieldKind::code_page_text, code_page_korean},
+            {FieldName::short_text, 63, 5, FieldKind::raw_text, no_code_page},
+            {FieldName::long_text, 68, 42, FieldKind::raw_text, no_code_page},
+        }}},
+    {170,
+        {{
+            {FieldName::flag, 0, 1, FieldKind::flag_byte, no_code_page},
+            {FieldName::ko_text, 1, 51, FieldKind::code_page_text, code_page_korean},
+            {FieldName::ja_text, 52, 51, FieldKind::code_page_text, code_page_japanese},
+            {FieldName::short_text, 103, 5, FieldKind::raw_text, no_code_page},
+            {FieldName::long_text, 108, 62, FieldKind::raw_text, no_code_page},
+        }}},
 };
 
-inline constexpr RecordLayout Layout170{
-    170,
-    {{
-        {FieldName::flag, 0, 1, FieldKind::flag_byte, no_code_page},
-        {FieldName::ko_text, 1, 51, FieldKind::code_page_text, code_page_korean},
-        {FieldName::ja_text, 52, 51, FieldKind::code_page_text, code_page_japanese},
-        {FieldName::short_text, 103, 5, FieldKind::raw_text, no_code_page},
-        {FieldName::long_text, 108, 62, FieldKind::raw_text, no_code_page},
-    }},
-};
+inline constexpr std::size_t layout_count = sizeof record_layouts / sizeof record_layouts[0];
+
+// The layout of `record_size` bytes, or nullptr.
+constexpr const RecordLayout* layout_of_size(std::size_t record_size)
+{
+    for (const RecordLayout& layout : record_layouts)
+        if (layout.record_size == record_size)
+            return &layout;
+    return nullptr;
+}
+
+inline constexpr const RecordLayout& Layout110 = *layout_of_size(110);
+inline constexpr const RecordLayout& Layout170 = *layout_of_size(170);
 
 // The largest record of any layout; fixed buffers are sized by it.
-inline constexpr std::size_t max_record_size = 170;
+inline constexpr std::size_t max_record_size = [] {
+    std::size_t largest = 0;
+    for (const RecordLayout& layout : record_layouts)
+        largest = layout.record_size > largest ? layout.record_size : largest;
+    return largest;
+}();
 
 // The fields start at offset 0, follow one another with no gap, and the
 // last one ends at the end of the record.
@@ -103,11 +123,43 @@ constexpr bool fields_are_well_formed(const RecordLayout& layout)
         layout.fields[3].name == FieldName::short_text && layout.fields[4].name == FieldName::long_text;
 }
 
-static_assert(fields_tile_record(Layout110));
-static_assert(fields_tile_record(Layout170));
-static_assert(fields_are_well_formed(Layout110));
-static_assert(fields_are_well_formed(Layout170));
-static_assert(Layout110.record_size <= max_record_size && Layout170.record_size <= max_record_size);
+// Every layout is well formed, and no two have one size: the size names
+// the tools, and is all that tells one layout from another.
+constexpr bool layouts_are_well_formed()
+{
+    for (std::size_t k = 0; k < layout_count; ++k) {
+        const RecordLayout& layout = record_layouts[k];
+        if (!fields_tile_record(layout) || !fields_are_well_formed(layout) ||
+            layout_of_size(layout.record_size) != &layout)
+            return false;
+    }
+    return true;
+}
+static_assert(layouts_are_well_formed());
+
+// A layout of the registry as a type of its own, which converts to the
+// layout: code that takes it as a template argument has every field as a
+// constant, and is made once for each layout.
+template <std::size_t index>
+struct KnownLayout {
+    static constexpr const RecordLayout& layout = record_layouts[index];
+    constexpr operator const RecordLayout&() const { return layout; }  // NOLINT(google-explicit-constructor)
+};
+
+// Calls visit(KnownLayout<k>{}) where `layout` is record_layouts[k], so that
+// a generic `visit` is made for each layout of the registry with its fields
+// as constants; visit(layout) for any other layout.
+template <std::size_t index = 0, typename Visit>
+[[gnu::always_inline]] inline decltype(auto) visit_layout(const RecordLayout& layout, Visit&& visit)
+{
+    if constexpr (index == layout_count) {
+        return visit(layout);
+    } else {
+        if (&layout == &record_layouts[index])
+            return visit(KnownLayout<index>{});
+        return visit_layout<index + 1>(layout, visit);
+    }
+}
 
 constexpr const FieldSpec& field_named(const RecordLayout& layout, FieldName name)
 {
@@ -150,34 +202,6 @@ inline bool flag_is_set(ByteView record)
     return !record.empty() && record[0] != 0;
 }
 
-// Constants of the interchange text.
-namespace text {
-inline constexpr std::array<unsigned char, 3> byte_order_mark{0xEF, 0xBB, 0xBF};
-inline constexpr unsigned char separator = '|';
-inline constexpr unsigned char flag_set = '1';
-inline constexpr unsigned char flag_clear = '0';
-inline constexpr unsigned char flag_base = 0x30;  // flag byte = column byte - flag_base
-inline constexpr unsigned char line_feed = 0x0A;
-inline constexpr unsigned char carriage_return = 0x0D;
-inline constexpr unsigned char substitute = 0x1A;  // ends console input on Windows
-
-// A language column is read whole, up to its separator, but only its first
-// language_column_keep bytes can reach the field. A field of width w holds
-// at most w - 1 bytes of its code page, and every such byte comes from at
-// most three bytes of UTF-8, so 3 * (w - 1) + 1 bytes of whole characters
-// overfill it; a sequence cut at the bound spans at most three more bytes.
-inline constexpr std::size_t language_column_keep = 160;
-
-constexpr bool language_columns_fit_keep(const RecordLayout& layout)
-{
-    for (const FieldSpec& field : layout.fields)
-        if (field.kind == FieldKind::code_page_text && language_column_keep < 3 * (field.width - 1) + 1 + 3)
-            return false;
-    return true;
-}
-static_assert(language_columns_fit_keep(Layout110));
-static_assert(language_columns_fit_keep(Layout170));
-}  // namespace text
 
 }  // namespace bitext
 

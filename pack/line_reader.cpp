@@ -6,7 +6,7 @@ namespace bitext {
 
 ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep)
 {
-    ByteInput& input = reader.input;
+    TextInput& input = reader.input;
     ColumnView column{reader.column_buffer, 0, 0, 0, 0, current_line(input), false};
     const std::size_t k = reader.next_column - 1;
     reader.text_rules_columns |= 1u << k;

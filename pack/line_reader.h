@@ -7,10 +7,12 @@
 #ifndef BITEXT_PACK_LINE_READER_H
 #define BITEXT_PACK_LINE_READER_H
 
+#include <algorithm>
 #include <cstddef>
 
+#include "layouts/interchange_text.h"
 #include "layouts/record_layout.h"
-#include "streams/byte_streams.h"
+#include "pack/text_input.h"
 
 namespace bitext {
 
@@ -37,12 +39,40 @@ struct ColumnLineEnds {
     bool holds_cr_before_lf;  // a CR, then an LF: CR CR LF in the input
 };
 
+// A language column is read whole, up to its separator, but only its first
+// language_column_keep bytes can reach the field. A field of width w holds
+// at most w - 1 bytes of its code page, and every such byte comes from at
+// most three bytes of UTF-8, so 3 * (w - 1) + 1 bytes of whole characters
+// overfill it; a sequence cut at the bound spans at most three more bytes.
+// That for the widest language field of any layout, in whole 16 bytes.
+inline constexpr std::size_t language_column_keep = [] {
+    std::size_t keep = 0;
+    for (const RecordLayout& layout : record_layouts)
+        for (const FieldSpec& field : layout.fields)
+            if (field.kind == FieldKind::code_page_text)
+                keep = std::max(keep, 3 * (field.width - 1) + 1 + 3);
+    return (keep + 15) / 16 * 16;
+}();
+
+// How many bytes of a line's column `k` pack uses: the flag's first byte;
+// of a language column, as many as can reach its field; of the first raw
+// column, up to a record's size, since a full field gives back its bytes
+// and the next field's text, to be compared; of the last, its field's.
+constexpr std::size_t column_keep(const RecordLayout& layout, std::size_t k)
+{
+    const FieldSpec& field = layout.fields[k];
+    if (field.kind == FieldKind::flag_byte)
+        return 1;
+    if (field.kind == FieldKind::code_page_text)
+        return language_column_keep;
+    return k + 1 < field_count ? max_record_size : field.width;
+}
+
 // Room for the largest keep a column is read with, and the byte after it.
-inline constexpr std::size_t column_buffer_size =
-    (text::language_column_keep > max_record_size ? text::language_column_keep : max_record_size) + 1;
+inline constexpr std::size_t column_buffer_size = std::max(language_column_keep, max_record_size) + 1;
 
 // Where plain bytes end for the reader from the read position on.
-inline std::size_t find_plain_end(ByteInput& input)
+inline std::size_t find_plain_end(TextInput& input)
 {
     if (input.console)
         return 0;  // 0x1A may end the input anywhere
@@ -56,7 +86,7 @@ struct LineReader {
     // each is written before it is read, and clearing them for every line
     // would cost more than the line's columns.
     // cppcheck-suppress uninitMemberVar
-    explicit LineReader(ByteInput& line_input)
+    explicit LineReader(TextInput& line_input)
         : input(line_input)
         , plain_end(0)
         , whole_line_plain(!line_input.console &&
@@ -64,7 +94,7 @@ struct LineReader {
     {
     }
 
-    ByteInput& input;
+    TextInput& input;
     // The first CR or LF at or after the read position, or the end of the
     // bytes read: the plain bytes end there. 0 at a console. Not looked for
     // while the whole line is plain: its columns' separators say it all.
@@ -84,8 +114,9 @@ struct LineReader {
 
 // The slow half of read_column, for it alone: the column at the read
 // position read byte by byte by the text rules (CR LF as LF, counted, and
-// a lone CR too where it ends lines; 0x1A at a console), up to and past its separator, its first `keep` bytes
-// (at most column_buffer_size - 1) copied into the column buffer. The plain bytes are found again after it.
+// a lone CR too where it ends lines; 0x1A at a console), up to and past
+// its separator, its first `keep` bytes (at most column_buffer_size - 1)
+// copied into the column buffer. The plain bytes are found again after it.
 ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep);
 
 // The next column of the line, read up to and past its separator (or to
@@ -93,7 +124,7 @@ ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep);
 // or all of it if shorter, are in the view.
 [[gnu::always_inline]] inline ColumnView read_column(LineReader& reader, std::size_t keep)
 {
-    ByteInput& input = reader.input;
+    TextInput& input = reader.input;
     std::size_t separator = reader.plain_end;
     if (reader.whole_line_plain)
         separator = reader.separators[reader.next_column];

@@ -2,59 +2,18 @@
 #ifndef BITEXT_PACK_PACK_RECORDS_H
 #define BITEXT_PACK_PACK_RECORDS_H
 
-#include <cstddef>
-
-#include "codepage/codepage.h"
 #include "layouts/record_layout.h"
-#include "pack/text_shape.h"
+#include "pack/text_input.h"
 #include "report/loss_report.h"
 #include "streams/byte_streams.h"
 
 namespace bitext {
 
-// Passes over the input up to and including the next separator; false if
-// the input ends first.
-bool skip_to_separator(ByteInput& input);
-
-// One line of the report about a record's line: a loss line, "line N:
-// ...", for a field that does not come back, or a note on line `line`.
-struct CheckMessage {
-    ReportLine text;
-    std::size_t line = 0;
-    bool note = false;
-    ReportCause cause = ReportCause::none;
-};
-
-// What a line's check has found: whether its record holds exactly what the
-// line says, and if not, every field that differs, in words, in record
-// order; and the notes on the line.
-struct LineCheck {
-    static constexpr std::size_t messages_at_most = 2 * field_count;
-    bool exact = true;
-    // The report the messages go to: none is built once it is full, as
-    // it then writes none (nullptr: all are built).
-    const LossReport* report = nullptr;
-    // How the text's lines end, for the notes on line ends rewritten.
-    LineEnds line_ends = LineEnds::unknown;
-    // The record starts a line (not out of step, after text on the line
-    // before it): the notes on its line's ends are made only then.
-    bool in_step = true;
-    // The line's last column ran on into the next line (noted).
-    bool ran_into_next_line = false;
-    std::size_t messages_used = 0;
-    CheckMessage messages[messages_at_most];
-};
-
-// Reads the columns of one line, after its opening separator, into
-// `record`, which the caller has cleared. With a `check`, also finds
-// whether the record holds exactly what the line says.
-void pack_line(const RecordLayout& layout, ByteInput& input, unsigned char* record, LineCheck* check);
-
 // The whole run: one record for every line begun, until the input ends or
 // a read or a write fails, and every record that does not hold exactly
 // what its line says, and all text passed over but line ends and
-// byte-order marks, in `report`. The caller reports failures (finish_run).
-void pack_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report);
+// byte-order marks, in `report`. The caller reports failures.
+void pack_records(const RecordLayout& layout, TextInput& input, ByteOutput& output, LossReport& report);
 
 }  // namespace bitext
 

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "codepage/code_pages.h"
 #include "codepage/codepage.h"
 #include "codepage/utf8.h"
+#include "layouts/interchange_text.h"
 
 namespace bitext {
 namespace {
@@ -126,20 +128,17 @@ bool is_ascii(const unsigned char* bytes, std::size_t count)
     return true;
 }
 
-// Characters that only the language of a code page writes: kana for 932,
-// Hangul for 949. Which of two well-formed readings of a column holds more
-// of them is the likelier one.
-std::size_t characters_of_its_language(unsigned code_page, const unsigned char* utf8, std::size_t count)
+// Characters that only the language of a code page writes (kana for 932,
+// Hangul for 949, as the registry has them). Which of two well-formed
+// readings of a column holds more of them is the likelier one.
+std::size_t characters_of_its_language(const CodePage& code_page, const unsigned char* utf8, std::size_t count)
 {
     std::size_t found = 0;
     for (std::size_t i = 0; i < count;) {
         const std::size_t length = whole_utf8_character(utf8 + i, count - i);
         if (length == 0)
             break;
-        const char32_t c = code_point_of(utf8 + i, length);
-        const bool kana = (c >= 0x3040 && c <= 0x30FF) || (c >= 0xFF61 && c <= 0xFF9F);
-        const bool hangul = (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x3131 && c <= 0x318E);
-        found += (code_page == code_page_japanese ? kana : hangul) ? 1 : 0;
+        found += is_letter_of(code_page, code_point_of(utf8 + i, length)) ? 1 : 0;
         i += length;
     }
     return found;
@@ -148,7 +147,7 @@ std::size_t characters_of_its_language(unsigned code_page, const unsigned char* 
 // Whether a column, none of it a NUL, reads as well-formed text of the code
 // page, and how many characters of its language it then holds.
 bool reads_as_code_page(
-    unsigned code_page, const unsigned char* column, std::size_t length, std::size_t& score)
+    const CodePage& code_page, const unsigned char* column, std::size_t length, std::size_t& score)
 {
     constexpr std::size_t longest = 160;
     if (length > longest || std::memchr(column, 0, length) != nullptr)
@@ -157,7 +156,7 @@ bool reads_as_code_page(
     std::memcpy(text, column, length);
     text[length] = 0;
     unsigned char utf8[field_decoding_room(longest)];
-    const DecodedText decoded = decode_text_fast(code_page, text, length, utf8);
+    const DecodedText decoded = decode_text_fast(code_page.number, text, length, utf8);
     if (!decoded.exact)
         return false;
     score += characters_of_its_language(code_page, utf8, decoded.size);
@@ -168,9 +167,10 @@ bool reads_as_code_page(
 // two of the language columns are not UTF-8, more of those that are not
 // ASCII are not UTF-8 than are (a code page's text is now and then
 // well-formed UTF-8 by chance), and every one that is not UTF-8 reads well
-// in that code page. When both code pages read them well, the one whose
-// language they hold more of, and on a tie the code page of the field of
-// the first column that is not UTF-8.
+// in that code page. When more than one code page reads them well, the one
+// whose language they hold the most of, and on a tie the code page of the
+// field of the first column that is not UTF-8, if it is among them, else
+// the first of them in the registry.
 unsigned judge_code_page_save(const RecordLayout& layout, const unsigned char* bytes, std::size_t count)
 {
     // Mostly all of it is UTF-8, but for a character its end may cut:
@@ -181,9 +181,10 @@ unsigned judge_code_page_save(const RecordLayout& layout, const unsigned char* b
     RecordColumns record{};
     std::size_t not_utf8 = 0;
     std::size_t utf8 = 0;
-    bool reads_as[2] = {true, true};
-    std::size_t scores[2] = {0, 0};
-    constexpr unsigned code_pages[2] = {code_page_japanese, code_page_korean};
+    bool reads_as[code_page_count];
+    std::size_t scores[code_page_count] = {};
+    for (bool& reads : reads_as)
+        reads = true;
     unsigned first_field_code_page = 0;
     while (next_record_columns(bytes, count, at, record)) {
         for (std::size_t k = 0; k < field_count; ++k) {
@@ -196,18 +197,31 @@ unsigned judge_code_page_save(const RecordLayout& layout, const unsigned char* b
             }
             if (not_utf8++ == 0)
                 first_field_code_page = field.code_page;
-            for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t c = 0; c < code_page_count; ++c)
                 reads_as[c] = reads_as[c] &&
                     reads_as_code_page(code_pages[c], record.columns[k], record.lengths[k], scores[c]);
         }
     }
-    if (not_utf8 < 2 || not_utf8 <= utf8 || (!reads_as[0] && !reads_as[1]))
+    if (not_utf8 < 2 || not_utf8 <= utf8)
         return 0;
-    if (reads_as[0] != reads_as[1])
-        return reads_as[0] ? code_pages[0] : code_pages[1];
-    if (scores[0] != scores[1])
-        return scores[0] > scores[1] ? code_pages[0] : code_pages[1];
-    return first_field_code_page;
+    std::size_t best = code_page_count;
+    bool tied = false;
+    for (std::size_t c = 0; c < code_page_count; ++c) {
+        if (!reads_as[c])
+            continue;
+        if (best == code_page_count || scores[c] > scores[best]) {
+            best = c;
+            tied = false;
+        } else if (scores[c] == scores[best]) {
+            tied = true;
+        }
+    }
+    if (best == code_page_count)
+        return 0;
+    const std::size_t field_place = code_page_index(first_field_code_page);
+    if (tied && field_place < code_page_count && reads_as[field_place] && scores[field_place] == scores[best])
+        return first_field_code_page;
+    return code_pages[best].number;
 }
 
 // Whether at least two whole lines open with a separator, and every whole
@@ -253,16 +267,6 @@ TextShape judge_text_shape(const RecordLayout& layout, const unsigned char* byte
     shape.code_page_save = judge_code_page_save(layout, bytes, count);
     shape.no_line_closed = judge_no_line_closed(bytes, count);
     return shape;
-}
-
-void fill_for_judging(ByteInput& input)
-{
-    if (input.console)
-        return;
-    while (input.end - input.position < judged_bytes_at_least && input.end < stream_buffer_size) {
-        if (!refill(input))
-            return;
-    }
 }
 
 const char* encoding_name(TextEncoding encoding)
@@ -312,9 +316,9 @@ WholeTextNote whole_text_note(const TextShape& shape, const unsigned char* bytes
         note.cause = ReportCause::code_page;
         add_text(line, "the text is not UTF-8: its columns read as code page ");
         add_number(line, shape.code_page_save);
-        add_text(line,
-            shape.code_page_save == code_page_japanese ? ", as an \"ANSI\" save on Japanese Windows writes"
-                                                       : ", as an \"ANSI\" save on Korean Windows writes");
+        add_text(line, ", as an \"ANSI\" save on ");
+        add_text(line, code_page_of(shape.code_page_save)->language);
+        add_text(line, " Windows writes");
         add_text(line, "; save it as UTF-8 and pack it again");
         return note;
     }

@@ -18,7 +18,6 @@
 
 #include "layouts/record_layout.h"
 #include "report/loss_report.h"
-#include "streams/byte_streams.h"
 
 namespace bitext {
 
@@ -34,18 +33,13 @@ enum class LineEnds { unknown, cr_lf, lf, cr, cr_cr_lf };
 struct TextShape {
     TextEncoding encoding = TextEncoding::utf8;
     bool encoding_marked = false;  // the text starts with that encoding's byte-order mark
-    unsigned code_page_save = 0;   // 932 or 949: the language columns read as that code page
+    unsigned code_page_save = 0;   // a code page of the registry: the language columns read as it
     bool no_line_closed = false;   // every line lacks its closing separator
     LineEnds line_ends = LineEnds::unknown;
 };
 
 // The judgement over the `count` bytes at `bytes`, the start of the input.
 TextShape judge_text_shape(const RecordLayout& layout, const unsigned char* bytes, std::size_t count);
-
-// Reads on until the buffer holds judged_bytes_at_least unread bytes or the
-// input has ended, so that a pipe's first short read is not all that is
-// judged. A console's typing is not waited for.
-void fill_for_judging(ByteInput& input);
 
 const char* encoding_name(TextEncoding encoding);
 

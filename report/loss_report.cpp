@@ -7,6 +7,8 @@
 namespace bitext {
 namespace {
 
+constexpr char hex_digits[] = "0123456789ABCDEF";
+
 // C0 and C1 controls and DEL: a terminal may act on any of them.
 bool is_control(const unsigned char* character, std::size_t length)
 {
@@ -25,8 +27,7 @@ void add_bytes(ReportLine& line, const char* bytes, std::size_t count)
 
 void add_escaped_byte(ReportLine& line, unsigned char byte)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    const char escaped[4] = {'\\', 'x', digits[byte >> 4], digits[byte & 0xF]};
+    const char escaped[4] = {'\\', 'x', hex_digits[byte >> 4], hex_digits[byte & 0xF]};
     add_bytes(line, escaped, sizeof escaped);
 }
 
@@ -79,42 +80,31 @@ void add_field_name(ReportLine& line, FieldName name)
 
 void add_number(ReportLine& line, unsigned long long number)
 {
-    char digits[24];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    char in_order[24];
-    for (std::size_t k = 0; k < count; ++k)
-        in_order[k] = digits[count - 1 - k];
-    add_bytes(line, in_order, count);
+    const DecimalDigits digits = decimal_digits(number);
+    add_bytes(line, digits.text, digits.size);
 }
 
 void add_byte_value(ReportLine& line, unsigned char byte)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    const char value[4] = {'0', 'x', digits[byte >> 4], digits[byte & 0xF]};
+    const char value[4] = {'0', 'x', hex_digits[byte >> 4], hex_digits[byte & 0xF]};
     add_bytes(line, value, sizeof value);
 }
 
 void add_hex(ReportLine& line, const unsigned char* bytes, std::size_t count)
 {
-    static const char digits[] = "0123456789ABCDEF";
     for (std::size_t k = 0; k < count; ++k) {
-        const char pair[3] = {' ', digits[bytes[k] >> 4], digits[bytes[k] & 0xF]};
+        const char pair[3] = {' ', hex_digits[bytes[k] >> 4], hex_digits[bytes[k] & 0xF]};
         add_bytes(line, k == 0 ? pair + 1 : pair, k == 0 ? 2 : 3);
     }
 }
 
 void add_code_point(ReportLine& line, char32_t code_point)
 {
-    static const char digits[] = "0123456789ABCDEF";
     char text[8] = {'U', '+'};
     std::size_t count = 2;
     const int nibbles = code_point > 0xFFFFF ? 6 : code_point > 0xFFFF ? 5 : 4;
     for (int k = nibbles - 1; k >= 0; --k)
-        text[count++] = digits[(code_point >> (4 * k)) & 0xF];
+        text[count++] = hex_digits[(code_point >> (4 * k)) & 0xF];
     add_bytes(line, text, count);
 }
 

@@ -40,6 +40,24 @@ struct ReportLine {
     std::size_t used = 0;
 };
 
+// The decimal digits of a number, as every text of the tools shows one.
+struct DecimalDigits {
+    char text[20];
+    std::size_t size;
+};
+constexpr DecimalDigits decimal_digits(unsigned long long number)
+{
+    DecimalDigits digits{};
+    char backwards[sizeof digits.text] = {};
+    do {
+        backwards[digits.size++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    for (std::size_t k = 0; k < digits.size; ++k)
+        digits.text[k] = backwards[digits.size - 1 - k];
+    return digits;
+}
+
 void add_text(ReportLine& line, const char* text);
 void add_number(ReportLine& line, unsigned long long number);
 // "0x07"
@@ -154,7 +172,7 @@ bool anything_reported(const LossReport& report);
 void finish_report(const LossReport& report, std::size_t records);
 
 // The exit status of a run whose streams gave `stream_status` (0, or 1
-// after a read or a write error: finish_run and close_standard_output).
+// after a read or a write error).
 // Normally that status itself. In check mode: 2 after a read or a write
 // error, else 1 when anything was reported, else 0 (the statuses of cmp
 // and diff).

@@ -1,11 +1,7 @@
 #include "streams/byte_streams.h"
 
-#include <bit>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-
-#include "streams/message_output.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "streams/windows_api.h"
+#include "platform/windows_api.h"
 #else
 #include <unistd.h>
 #endif
@@ -48,23 +44,6 @@ int system_close(int fd)
     return ::close(fd);
 }
 #endif
-
-// One line on standard error, in one write.
-void report(const char* tool, const char* what, int error)
-{
-    char line[256];
-    std::size_t used = 0;
-    const char* const pieces[] = {tool, ": ", what, ": ", std::strerror(error)};
-    for (const char* piece : pieces) {
-        const std::size_t length = std::strlen(piece);
-        const std::size_t room = sizeof line - 1 - used;
-        const std::size_t taken = length < room ? length : room;
-        std::memcpy(line + used, piece, taken);
-        used += taken;
-    }
-    line[used++] = '\n';
-    write_message(2, line, used);
-}
 
 }  // namespace
 
@@ -102,7 +81,7 @@ bool take_from_memory(ByteInput& input)
 
 }  // namespace
 
-void start_input_over_bytes(ByteInput& input, ByteView bytes)
+void start_input_over_bytes(ByteInput& input, std::span<const unsigned char> bytes)
 {
     static_cast<ByteInputState&>(input) = ByteInputState{};
     input.fd = -1;
@@ -122,7 +101,6 @@ bool refill(ByteInput& input)
     }
     input.position = 0;
     input.end = unread;
-    input.indexed = false;
     if (input.from_memory)
         return take_from_memory(input);
     for (;;) {
@@ -140,23 +118,6 @@ bool refill(ByteInput& input)
     }
 }
 
-bool take_console_end_key(ByteInput& input)
-{
-    const std::size_t key = input.position - 1;
-    const unsigned char before = key > 0 ? input.buffer[key - 1] : input.previous;
-    if (before == text::line_feed) {
-        input.at_end = true;
-        input.position = input.end;
-        return false;
-    }
-    for (;;) {
-        if (input.position == input.end && !refill(input))
-            return false;
-        if (input.buffer[input.position++] == text::line_feed)
-            return true;
-    }
-}
-
 const unsigned char* next_record(ByteInput& input, std::size_t size)
 {
     while (input.end - input.position < size) {
@@ -166,72 +127,6 @@ const unsigned char* next_record(ByteInput& input, std::size_t size)
     const unsigned char* record = input.buffer + input.position;
     input.position += size;
     return record;
-}
-
-// Both indexes of the buffer, in one vector pass each.
-void index_buffer(ByteInput& input)
-{
-    const unsigned char* const end = input.buffer + input.end;
-    scan::index_either(input.buffer, end, text::separator, text::separator, input.separator_bits);
-    scan::index_either(input.buffer, end, text::carriage_return, text::line_feed, input.line_end_bits);
-    input.indexed = true;
-}
-
-namespace {
-
-// The first set bit at or after `from`, or `limit` if there is none before
-// it; the index's bits past its end are clear.
-std::size_t next_set_bit(const std::uint64_t* bits, std::size_t from, std::size_t limit)
-{
-    if (from >= limit)
-        return limit;
-    std::size_t word = from / 64;
-    std::uint64_t found = bits[word] & (~std::uint64_t{0} << (from % 64));
-    while (found == 0) {
-        ++word;
-        if (word * 64 >= limit)
-            return limit;
-        found = bits[word];
-    }
-    const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(found));
-    return at < limit ? at : limit;
-}
-
-}  // namespace
-
-std::size_t next_line_end(ByteInput& input)
-{
-    if (!input.indexed)
-        index_buffer(input);
-    return next_set_bit(input.line_end_bits, input.position, input.end);
-}
-
-std::size_t next_separator_through_index(ByteInput& input, std::size_t limit)
-{
-    if (!input.indexed)
-        index_buffer(input);
-    return next_set_bit(input.separator_bits, input.position, limit < input.end ? limit : input.end);
-}
-
-bool skip_past(ByteInput& input, unsigned char byte)
-{
-    if (input.console) {
-        for (int next = next_text_byte(input); next >= 0; next = next_text_byte(input))
-            if (next == byte)
-                return true;
-        return false;
-    }
-    for (;;) {
-        if (input.position == input.end && !refill(input))
-            return false;
-        const void* found = std::memchr(input.buffer + input.position, byte, input.end - input.position);
-        if (found != nullptr) {
-            input.position =
-                static_cast<std::size_t>(static_cast<const unsigned char*>(found) - input.buffer) + 1;
-            return true;
-        }
-        input.position = input.end;
-    }
 }
 
 bool flush(ByteOutput& output)
@@ -259,38 +154,6 @@ unsigned char* output_room(ByteOutput& output, std::size_t count)
     if (stream_buffer_size - output.used < count)
         flush(output);
     return output.buffer + output.used;
-}
-
-namespace {
-
-std::size_t count_line_feeds(const unsigned char* bytes, std::size_t count)
-{
-    std::size_t found = 0;
-    const unsigned char* const end = bytes + count;
-    for (const void* at = std::memchr(bytes, text::line_feed, count); at != nullptr;) {
-        ++found;
-        const unsigned char* next = static_cast<const unsigned char*>(at) + 1;
-        at = std::memchr(next, text::line_feed, static_cast<std::size_t>(end - next));
-    }
-    return found;
-}
-
-}  // namespace
-
-std::size_t commit_text(ByteOutput& output, std::size_t count)
-{
-    unsigned char* const written = output.buffer + output.used;
-    const std::size_t line_feeds = count_line_feeds(written, count);
-    // From the back, so that each byte moves only once.
-    std::size_t to = count + line_feeds;
-    for (std::size_t from = count; from > 0 && to > from;) {
-        const unsigned char byte = written[--from];
-        written[--to] = byte;
-        if (byte == text::line_feed)
-            written[--to] = text::carriage_return;
-    }
-    output.used += count + line_feeds;
-    return line_feeds;
 }
 
 void put_bytes(ByteOutput& output, const void* bytes, std::size_t count)
@@ -344,29 +207,13 @@ long long bytes_left_in_file(const ByteInput& input)
     return size - at + static_cast<long long>(input.end - input.position);
 }
 
-int finish_run(const char* tool, const ByteInput& input, ByteOutput& output)
-{
-    flush(output);
-    if (input.error != 0) {
-        report(tool, "read error", input.error);
-        return 1;
-    }
-    if (output.error != 0) {
-        report(tool, "write error", output.error);
-        return 1;
-    }
-    return 0;
-}
-
-int close_standard_output(const char* tool, int status)
+int close_standard_output()
 {
     // EBADF: standard output was never open, and nothing was written to it
     // (a write would have failed first).
-    if (system_close(1) != 0 && errno != EINTR && errno != EBADF && status == 0) {
-        report(tool, "write error", errno);
-        return 1;
-    }
-    return status;
+    if (system_close(1) != 0 && errno != EINTR && errno != EBADF)
+        return errno;
+    return 0;
 }
 
 }  // namespace bitext

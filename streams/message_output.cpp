@@ -6,7 +6,7 @@
 #ifdef _WIN32
 #include <io.h>
 
-#include "streams/windows_api.h"
+#include "platform/windows_api.h"
 #endif
 
 namespace bitext {

@@ -82,7 +82,7 @@ TEST(CheckMode, StatusIsZeroOnlyWhenNothingIsReportedOneWhenAnythingIsAndTwoOnAR
 {
     for (const ToolPair& pair : pairs) {
         const RecordLayout& layout = *pair.layout;
-        const std::string dumped = run_tool(pair.dump->path, exact_record(layout)).output;
+        const std::string dumped = run_tool(pair.dump->path(), exact_record(layout)).output;
         struct Case {
             const char* what;
             const Tool* tool;
@@ -103,7 +103,7 @@ TEST(CheckMode, StatusIsZeroOnlyWhenNothingIsReportedOneWhenAnythingIsAndTwoOnAR
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(tool_name(*c.tool) + ", " + c.what);
-            const ToolRun check = run_tool(c.tool->path, c.input, checking());
+            const ToolRun check = run_tool(c.tool->path(), c.input, checking());
             EXPECT_EQ(check.status, c.status);
             EXPECT_EQ(check.output, "");
             const std::string first = tool_name(*c.tool) + ": " + c.first_words;
@@ -114,7 +114,7 @@ TEST(CheckMode, StatusIsZeroOnlyWhenNothingIsReportedOneWhenAnythingIsAndTwoOnAR
             }
             // The normal mode reports the same, writes its output, and
             // exits 0 all the same.
-            const ToolRun normal = run_tool(c.tool->path, c.input);
+            const ToolRun normal = run_tool(c.tool->path(), c.input);
             EXPECT_EQ(normal.status, 0);
             EXPECT_EQ(normal.error, check.error);
             EXPECT_FALSE(normal.output.empty());
@@ -123,11 +123,11 @@ TEST(CheckMode, StatusIsZeroOnlyWhenNothingIsReportedOneWhenAnythingIsAndTwoOnAR
             SCOPED_TRACE(tool_name(*tool) + ", standard input a folder");
             RunOptions options;
             options.stdin_path = testing::temporary_folder();
-            const ToolRun check = run_tool(tool->path, "", checking(options));
+            const ToolRun check = run_tool(tool->path(), "", checking(options));
             EXPECT_EQ(check.status, 2);
             EXPECT_EQ(check.output, "");
             EXPECT_EQ(check.error, tool_name(*tool) + ": read error: Is a directory\n");
-            EXPECT_EQ(run_tool(tool->path, "", options).status, 1);  // as ever without --check
+            EXPECT_EQ(run_tool(tool->path(), "", options).status, 1);  // as ever without --check
         }
     }
 }
@@ -153,13 +153,13 @@ TEST(CheckMode, ReportsEveryLineWithNoCapAndTheClosingLineCountsThemAll)
         for (const Case& c : cases) {
             const std::string name = tool_name(*c.tool);
             SCOPED_TRACE(name);
-            const ToolRun check = run_tool(c.tool->path, c.input, checking());
+            const ToolRun check = run_tool(c.tool->path(), c.input, checking());
             EXPECT_EQ(check.status, 1);
             EXPECT_EQ(check.output, "");
             const std::vector<std::string> lines = lines_of(check.error);
             ASSERT_EQ(lines.size(), lossy + 1);
             EXPECT_EQ(lines.back(), name + ": " + c.closing);
-            const std::vector<std::string> capped = lines_of(run_tool(c.tool->path, c.input).error);
+            const std::vector<std::string> capped = lines_of(run_tool(c.tool->path(), c.input).error);
             ASSERT_EQ(capped.size(), 51u);
             EXPECT_EQ(capped.back(), name + ": " + c.closing + " (the first 50 are shown)");
             for (std::size_t k = 0; k < 50; ++k)
@@ -206,16 +206,16 @@ TEST(DumpReport, BytesAfterTheLastWholeRecordAreNamedAsDroppedAndCounted)
             std::string expected;
             for (const std::string& line : c.report)
                 expected += name + ": " + line + "\n";
-            const ToolRun run = run_tool(pair.dump->path, c.input);
+            const ToolRun run = run_tool(pair.dump->path(), c.input);
             EXPECT_EQ(run.status, 0);
             EXPECT_EQ(run.error, expected);
             // The output is that of the whole records alone.
             const std::size_t whole = c.input.size() / layout.record_size * layout.record_size;
-            EXPECT_BYTES(run_tool(pair.dump->path, c.input.substr(0, whole)).output, run.output);
+            EXPECT_BYTES(run_tool(pair.dump->path(), c.input.substr(0, whole)).output, run.output);
             // Read in small pieces through a pipe, the same.
             RunOptions pieces;
             pieces.chunk = 7;
-            EXPECT_EQ(run_tool(pair.dump->path, c.input, pieces).error, expected);
+            EXPECT_EQ(run_tool(pair.dump->path(), c.input, pieces).error, expected);
         }
     }
 }
@@ -256,7 +256,7 @@ TEST(DumpReport, ATableOfTheOtherLayoutGetsOneNoteAndATableOfItsOwnNever)
         const std::string name = tool_name(*c.tool);
         // From a file, whose length is known first: the note opens the
         // report, the lines of the records read out of step are left out.
-        const ToolRun file = run_tool(c.tool->path, c.input, from_file(c.input, "table.bin"));
+        const ToolRun file = run_tool(c.tool->path(), c.input, from_file(c.input, "table.bin"));
         EXPECT_EQ(file.status, 0);
         std::vector<std::string> lines = lines_of(file.error);
         ASSERT_GE(lines.size(), 2u) << file.error;
@@ -266,14 +266,14 @@ TEST(DumpReport, ATableOfTheOtherLayoutGetsOneNoteAndATableOfItsOwnNever)
         EXPECT_EQ(lines[1].rfind(name + ": the input ends ", 0), 0u) << lines[1];
         // Through a pipe the length is known only at the end: the note
         // comes after the records' lines, before the dropped bytes.
-        const ToolRun pipe = run_tool(c.tool->path, c.input);
+        const ToolRun pipe = run_tool(c.tool->path(), c.input);
         lines = lines_of(pipe.error);
         ASSERT_GE(lines.size(), 3u) << pipe.error;
         EXPECT_EQ(lines[lines.size() - 3], c.note);
         EXPECT_EQ(lines.back(), c.closing);
         EXPECT_BYTES(file.output, pipe.output);
         // --check fails on it, with the same note.
-        const ToolRun check = run_tool(c.tool->path, c.input, checking(from_file(c.input, "check.bin")));
+        const ToolRun check = run_tool(c.tool->path(), c.input, checking(from_file(c.input, "check.bin")));
         EXPECT_EQ(check.status, 1);
         EXPECT_EQ(check.error, file.error);
     }
@@ -305,7 +305,7 @@ TEST(DumpReport, ATableOfTheOtherLayoutGetsOneNoteAndATableOfItsOwnNever)
     for (const Own& c : own) {
         SCOPED_TRACE(c.what);
         for (const RunOptions& options : {from_file(c.input, "own.bin"), RunOptions{}}) {
-            const ToolRun run = run_tool(c.tool->path, c.input, options);
+            const ToolRun run = run_tool(c.tool->path(), c.input, options);
             EXPECT_EQ(run.status, 0);
             EXPECT_EQ(run.error.find("note:"), std::string::npos) << run.error;
         }
@@ -374,7 +374,7 @@ TEST(CheckMode, HelpGivesTheEditingRulesInCharactersAndTheManualDocumentsCheck)
         RunOptions options;
         options.arguments = {"--help"};
         options.close_stdin = true;
-        const ToolRun run = run_tool(c.tool->path, "", options);
+        const ToolRun run = run_tool(c.tool->path(), "", options);
         ASSERT_EQ(run.status, 0);
         const std::string help = "\n" + run.output;
         for (const std::string& rule : c.rules)

@@ -1,6 +1,7 @@
-// Walks the whole of the 932 and 949 tables through the public conversion
-// functions and compares every answer with Microsoft's best-fit tables,
-// which are read here independently of tools/gen_codepage_tables.py.
+// Walks the whole table of every code page of the registry through the
+// public conversion functions and compares every answer with Microsoft's
+// best-fit tables, which are read here independently of
+// tools/gen_codepage_tables.py.
 //
 // The vendor files are looked for in $BITEXT_TABLE_SOURCES, else in the
 // folder the build was configured with (-DBITEXT_TABLE_SOURCES=DIR; none by
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "codepage/code_page_table.h"
+#include "codepage/code_pages.h"
 #include "codepage/codepage.h"
 
 #ifndef BITEXT_TABLE_SOURCES_DEFAULT
@@ -278,18 +280,28 @@ private:
     int count_ = 0;
 };
 
-// The members are read through GetParam(), which cppcheck does not follow.
+// A code page of the registry, whose vendor file is bestfitN.txt.
 struct CodePageCase {
+    const CodePage* entry;
     unsigned code_page;
-    // cppcheck-suppress unusedStructMember
-    const char* file_name;
-    // cppcheck-suppress unusedStructMember
-    const CodePageTable* table;
 };
 
 void PrintTo(const CodePageCase& code_page_case, std::ostream* out)
 {
     *out << "code page " << code_page_case.code_page;
+}
+
+std::string vendor_file_name(unsigned code_page)
+{
+    return "bestfit" + std::to_string(code_page) + ".txt";
+}
+
+std::vector<CodePageCase> registry_cases()
+{
+    std::vector<CodePageCase> cases;
+    for (const CodePage& entry : code_pages)
+        cases.push_back({&entry, entry.number});
+    return cases;
 }
 
 std::string source_folder()
@@ -311,15 +323,17 @@ protected:
         const std::string folder = source_folder();
         if (folder.empty()) {
             if (sources_required())
-                FAIL() << "no folder given for bestfit932.txt and bestfit949.txt, "
-                          "and BITEXT_REQUIRE_TABLE_SOURCES=1";
-            GTEST_SKIP() << "bestfit932.txt and bestfit949.txt not given: configure with "
-                            "-DBITEXT_TABLE_SOURCES=DIR or set BITEXT_TABLE_SOURCES to a folder with both. "
+                FAIL() << "no folder given for " << vendor_file_name(GetParam().code_page)
+                       << ", and BITEXT_REQUIRE_TABLE_SOURCES=1";
+            GTEST_SKIP() << vendor_file_name(GetParam().code_page)
+                         << " not given: configure with "
+                            "-DBITEXT_TABLE_SOURCES=DIR or set BITEXT_TABLE_SOURCES to a folder with the "
+                            "vendor best-fit tables. "
                             "Microsoft publishes them among its best-fit mapping files for Windows code "
                             "pages, in unicode.org's public mapping directory "
                             "(Public/MAPPINGS/VENDORS/MICSFT/WindowsBestFit/).";
         }
-        const std::string path = folder + "/" + GetParam().file_name;
+        const std::string path = folder + "/" + vendor_file_name(GetParam().code_page);
         std::ifstream file(path, std::ios::binary);
         if (!file) {
             if (sources_required())
@@ -334,7 +348,7 @@ protected:
     }
 
     unsigned code_page() const { return GetParam().code_page; }
-    const CodePageTable& table() const { return *GetParam().table; }
+    const CodePageTable& table() const { return *GetParam().entry->table; }
 
     VendorTable vendor_;
 };
@@ -415,9 +429,7 @@ std::string case_name(const ::testing::TestParamInfo<CodePageCase>& case_info)
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, VendorTableWalk,
-    ::testing::Values(
-        CodePageCase{932, "bestfit932.txt", &table_932}, CodePageCase{949, "bestfit949.txt", &table_949}),
-    case_name);
+    ::testing::ValuesIn(registry_cases()), case_name);
 
 }  // namespace
 }  // namespace bitext

@@ -117,7 +117,7 @@ TEST(Dump, EdgeCasesForBothLayouts)
 {
     for (const Tool& tool : {dump110, dump170}) {
         for (const DumpCase& c : dump_cases) {
-            SCOPED_TRACE(std::string(tool.path) + ": " + c.what);
+            SCOPED_TRACE(std::string(tool.path()) + ": " + c.what);
             EXPECT_BYTES(c.expected(*tool.layout), output_of_clean_run(tool, c.input(*tool.layout)));
         }
     }
@@ -128,7 +128,7 @@ TEST(Dump, RecordsHoldingLineEndsAndSubstituteStayInStep)
     // 0x0A, 0x0D and 0x1A in the record stream are data: every record is
     // read in step with the record size.
     for (const Tool& tool : {dump110, dump170}) {
-        SCOPED_TRACE(tool.path);
+        SCOPED_TRACE(tool.path());
         std::string record = empty_record(*tool.layout, 0x1A);
         set_field(record, *tool.layout, FieldName::short_text, bytes({0x0D, 0x0A, 0x1A}));
         const std::string input = record + record + record;
@@ -140,7 +140,7 @@ TEST(Dump, RecordsHoldingLineEndsAndSubstituteStayInStep)
 TEST(Dump, InputInSmallPiecesGivesTheSameText)
 {
     for (const Tool& tool : {dump110, dump170}) {
-        SCOPED_TRACE(tool.path);
+        SCOPED_TRACE(tool.path());
         std::string input;
         for (int i = 0; i < 20; ++i)
             input += worked_example_record(*tool.layout);
@@ -178,12 +178,12 @@ TEST(Dump, ReportsAWriteErrorAndExitsWithStatus1)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const testing::ToolRun run = run_tool(BITEXT_DUMP110, worked_example_record(Layout110), c.options);
+        const testing::ToolRun run = run_tool(dump110.path(), worked_example_record(Layout110), c.options);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.error, c.message);
     }
     // Also with nothing to write but the byte-order mark.
-    const testing::ToolRun empty = run_tool(BITEXT_DUMP170, "", full);
+    const testing::ToolRun empty = run_tool(dump170.path(), "", full);
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.error, "dump170: write error: No space left on device\n");
 }
@@ -192,7 +192,7 @@ TEST(Dump, ReportsAReadErrorAndExitsWithStatus1)
 {
     testing::RunOptions directory;
     directory.stdin_path = testing::temporary_folder();
-    const testing::ToolRun run = run_tool(BITEXT_DUMP110, "", directory);
+    const testing::ToolRun run = run_tool(dump110.path(), "", directory);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.error, "dump110: read error: Is a directory\n");
     EXPECT_BYTES(bom, run.output);
@@ -205,7 +205,7 @@ TEST(Dump, ABrokenPipeEndsTheToolBySigpipeWithoutAMessage)
         input += worked_example_record(Layout110);
     testing::RunOptions options;
     options.output_limit = 10;  // the reader goes away after 10 bytes
-    const testing::ToolRun run = run_tool(dump110.path, input, options);
+    const testing::ToolRun run = run_tool(dump110.path(), input, options);
     EXPECT_EQ(run.signal, SIGPIPE);
     EXPECT_EQ(run.error, "");
 }
@@ -232,7 +232,7 @@ TEST(Dump, BundledSamplesDumpToTheirTexts)
             "long raw field, filled to its very last byte with no NUL after it, in both layouts"},
     };
     for (const Tool& tool : {dump110, dump170}) {
-        SCOPED_TRACE(tool.path);
+        SCOPED_TRACE(tool.path());
         const bool korean_first = tool.layout->fields[1].name == FieldName::ko_text;
         const std::size_t long_width = field_named(*tool.layout, FieldName::long_text).width;
         std::string expected = bom;

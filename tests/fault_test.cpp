@@ -209,9 +209,9 @@ void check_long_input(const FaultTool& tool, const FaultCase& c, const Outcome& 
     RunOptions options = options_for(c.environment);
     options.input_repeat = memory_blocks;
     const testing::PeakMemoryRun shorter =
-        testing::run_tool_measuring_memory(tool.tool->path, block, options);
+        testing::run_tool_measuring_memory(tool.tool->path(), block, options);
     options.input_repeat = 8 * memory_blocks;
-    const testing::PeakMemoryRun longer = testing::run_tool_measuring_memory(tool.tool->path, block, options);
+    const testing::PeakMemoryRun longer = testing::run_tool_measuring_memory(tool.tool->path(), block, options);
     expect_outcome(tool, expected, shorter.run);
     expect_outcome(tool, expected, longer.run);
     const std::size_t header = tool.role == Role::dump ? testing::bom.size() : 0;
@@ -235,10 +235,10 @@ TEST(Faults, EveryToolReportsEveryFailureOfItsEnvironment)
                 continue;
             }
             const std::string input = input_for(tool, c.input);
-            const ToolRun run = testing::run_tool(tool.tool->path, input, options_for(c.environment));
+            const ToolRun run = testing::run_tool(tool.tool->path(), input, options_for(c.environment));
             expect_outcome(tool, expected, run);
             if (expected.output == Output::as_plain_run) {
-                const ToolRun plain = testing::run_tool(tool.tool->path, input);
+                const ToolRun plain = testing::run_tool(tool.tool->path(), input);
                 ASSERT_EQ(plain.status, 0);
                 ASSERT_GT(plain.output.size(), testing::bom.size());
                 EXPECT_BYTES(plain.output, run.output);

@@ -18,6 +18,7 @@
 #include "dump/dump_records.h"
 #include "layouts/record_layout.h"
 #include "pack/pack_records.h"
+#include "pack/text_input.h"
 #include "report/loss_report.h"
 #include "streams/byte_streams.h"
 
@@ -78,14 +79,14 @@ private:
 // starts them) before every run: the input reads `input_bytes` from memory,
 // the output writes to `output_fd`.
 struct Streams {
-    ByteInput input;
+    TextInput input;  // the pack tool's; the dump tool reads it as records
     ByteOutput output;
 };
 
 inline Streams& fresh_streams(ByteView input_bytes, int output_fd)
 {
     static Streams streams;
-    start_input_over_bytes(streams.input, input_bytes);
+    start_text_over_bytes(streams.input, input_bytes);
     static_cast<ByteOutputState&>(streams.output) = ByteOutputState{};
     streams.output.fd = output_fd;
     return streams;

@@ -17,7 +17,7 @@ using testing::ToolRun;
 
 struct ToolCase {
     const char* name;
-    const char* path;
+    std::string path;
     const char* usage;    // the first line of --help
     const char* records;  // what --help calls the records
     const char* columns;  // the line format, in the layout's order
@@ -35,16 +35,16 @@ std::vector<ToolCase> tool_cases()
     const std::string ja = "\xE8\xA6\x8B\xE6\x9C\xAC";  // 見本
     const std::string ko = "\xEA\xB2\xAC\xEB\xB3\xB8";  // 견본
     return {
-        {"dump110", BITEXT_DUMP110, "Usage: dump110 < RECORDS > TEXT", "110-byte records",
+        {"dump110", testing::dump110.path(), "Usage: dump110 < RECORDS > TEXT", "110-byte records",
             "|flag|Japanese text|Korean text|short_text|long_text|", "dump110 < table.bin > table.txt",
             testing::worked_example_record(Layout110)},
-        {"dump170", BITEXT_DUMP170, "Usage: dump170 < RECORDS > TEXT", "170-byte records",
+        {"dump170", testing::dump170.path(), "Usage: dump170 < RECORDS > TEXT", "170-byte records",
             "|flag|Korean text|Japanese text|short_text|long_text|", "dump170 < table.bin > table.txt",
             testing::worked_example_record(Layout170)},
-        {"pack110", BITEXT_PACK110, "Usage: pack110 < TEXT > RECORDS", "110-byte records",
+        {"pack110", testing::pack110.path(), "Usage: pack110 < TEXT > RECORDS", "110-byte records",
             "|flag|Japanese text|Korean text|short_text|long_text|", "pack110 < table.txt > table.bin",
             worked_example_text("|1|" + ja + "|" + ko + "|A01|Z99-abc|")},
-        {"pack170", BITEXT_PACK170, "Usage: pack170 < TEXT > RECORDS", "170-byte records",
+        {"pack170", testing::pack170.path(), "Usage: pack170 < TEXT > RECORDS", "170-byte records",
             "|flag|Korean text|Japanese text|short_text|long_text|", "pack170 < table.txt > table.bin",
             worked_example_text("|1|" + ko + "|" + ja + "|A01|Z99-abc|")},
     };

@@ -142,7 +142,7 @@ TEST(PackNotes, EachNoteNamesItsLineAndCause)
     for (const Tool* tool : pack_tools) {
         for (const NoteCase& c : note_cases) {
             SCOPED_TRACE(std::string(c.what) + ", " + tool_name(*tool));
-            const testing::ToolRun run = testing::run_tool(tool->path, c.text(*tool->layout));
+            const testing::ToolRun run = testing::run_tool(tool->path(), c.text(*tool->layout));
             EXPECT_EQ(run.status, 0);
             EXPECT_FALSE(run.output.empty());
             const std::vector<std::string> lines = lines_of(run.error);
@@ -164,7 +164,7 @@ TEST(PackNotes, EveryFieldThatDoesNotComeBackIsNamed)
     for (const Tool* tool : pack_tools) {
         const RecordLayout& layout = *tool->layout;
         const std::string text = "|0|😀|😀|ABCDEFG|d|\r\n";
-        const std::vector<std::string> lines = lines_of(testing::run_tool(tool->path, text).error);
+        const std::vector<std::string> lines = lines_of(testing::run_tool(tool->path(), text).error);
         ASSERT_EQ(lines.size(), 4u);
         const std::string name = tool_name(*tool);
         EXPECT_EQ(lines[0].find(name + ": line 1: " + field_name_text(layout.fields[1].name)), 0u)
@@ -196,7 +196,7 @@ TEST(PackNotes, TextWithTheMarkOfUtf16OrUtf32IsRefused)
             SCOPED_TRACE(std::string(c.encoding) + ", " + tool_name(*tool));
             const std::string text =
                 c.mark + c.encode(line(*tool->layout, "a", "b") + line(*tool->layout, "a", "b"));
-            const testing::ToolRun run = testing::run_tool(tool->path, text);
+            const testing::ToolRun run = testing::run_tool(tool->path(), text);
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.output, "") << "no record is written";
             const std::vector<std::string> lines = lines_of(run.error);
@@ -207,7 +207,7 @@ TEST(PackNotes, TextWithTheMarkOfUtf16OrUtf32IsRefused)
             EXPECT_NE(lines[0].find("save it as UTF-8"), std::string::npos) << lines[0];
             testing::RunOptions check;
             check.arguments = {"--check"};
-            EXPECT_EQ(testing::run_tool(tool->path, text, check).status, 1) << "what --check reports";
+            EXPECT_EQ(testing::run_tool(tool->path(), text, check).status, 1) << "what --check reports";
         }
     }
 }
@@ -224,7 +224,7 @@ TEST(PackNotes, ByteOrderMarksBetweenRecordsPassInSilence)
         // to another dump.
         const std::string first_without_end = bom + one.substr(0, one.size() - 2);
         for (const std::string& text : {bom + bom + one + one, first_without_end + bom + one}) {
-            const testing::ToolRun run = testing::run_tool(tool->path, text);
+            const testing::ToolRun run = testing::run_tool(tool->path(), text);
             EXPECT_EQ(run.error, "") << testing::hex_dump(text);
             EXPECT_EQ(run.output.size(), 2 * layout.record_size);
         }
@@ -238,11 +238,11 @@ TEST(PackNotes, TextPassedOverIsCountedApartFromTheRecords)
         const std::string name = tool_name(*tool);
         const std::string good = line(layout, "a", "b");
         std::vector<std::string> lines =
-            lines_of(testing::run_tool(tool->path, "junk\r\n" + good + good).error);
+            lines_of(testing::run_tool(tool->path(), "junk\r\n" + good + good).error);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[1], name + ": all 2 records read back exactly; text was passed over on 1 line");
         lines = lines_of(
-            testing::run_tool(tool->path, "junk\r\n" + good + "|7|a|b|c|d|\r\n|7|a|b|c|d|\r\n").error);
+            testing::run_tool(tool->path(), "junk\r\n" + good + "|7|a|b|c|d|\r\n|7|a|b|c|d|\r\n").error);
         ASSERT_EQ(lines.size(), 4u);
         EXPECT_EQ(
             lines[3], name + ": 2 of 3 records do not read back exactly, and text was passed over on 1 line");
@@ -260,14 +260,14 @@ TEST(PackNotes, TheClosingLinePointsToTheNotesWhereNoRecordIsLost)
         // the dump's CR LF inside two values became CR.
         const std::string text = line(layout, "a", "b", "one\rtwo", "\r") + line(layout, "a", "b", "", "\r") +
             line(layout, "a", "b", "three\rfour", "\r");
-        const std::vector<std::string> lines = lines_of(testing::run_tool(tool->path, text).error);
+        const std::vector<std::string> lines = lines_of(testing::run_tool(tool->path(), text).error);
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_NE(lines[0].find(": line 1: note: the lines of the text end in CR alone"), std::string::npos);
         EXPECT_NE(lines[1].find(": line 4: note: the lines of the text end in CR alone"), std::string::npos);
         EXPECT_EQ(lines[2], name + ": all 3 records read back exactly; see the 2 notes above");
         const std::string one_note =
             line(layout, "a", "b", "one\rtwo", "\r") + line(layout, "a", "b", "", "\r");
-        EXPECT_EQ(lines_of(testing::run_tool(tool->path, one_note).error).back(),
+        EXPECT_EQ(lines_of(testing::run_tool(tool->path(), one_note).error).back(),
             name + ": all 2 records read back exactly; see the note above");
     }
 }
@@ -280,7 +280,7 @@ TEST(PackNotes, ALongTextEndingInALineBreakIsNoMissingSeparator)
         const RecordLayout& layout = *tool->layout;
         const std::string text =
             line(layout, "a", "b", "x\r\n") + line(layout, "a", "b", "\r\n") + line(layout, "a", "b");
-        const testing::ToolRun run = testing::run_tool(tool->path, text);
+        const testing::ToolRun run = testing::run_tool(tool->path(), text);
         EXPECT_EQ(run.error, "");
     }
 }
@@ -300,11 +300,11 @@ TEST(PackNotes, AMissingSeparatorIsNotedOnceOnItsLine)
         const RecordLayout& layout = *tool->layout;
         const std::string text = line(layout, "見本", "견본", "x", "\r\n", "") +
             line(layout, "ひら", "한국", "y\r\nz") + line(layout, "日本", "서울") + line(layout, "a", "b");
-        const std::vector<std::string> lines = lines_of(testing::run_tool(tool->path, text).error);
+        const std::vector<std::string> lines = lines_of(testing::run_tool(tool->path(), text).error);
         std::size_t notes = 0;
         for (const std::string& reported : lines)
             notes += reported.find(": note: ") != std::string::npos ? 1 : 0;
-        EXPECT_EQ(notes, 1u) << testing::run_tool(tool->path, text).error;
+        EXPECT_EQ(notes, 1u) << testing::run_tool(tool->path(), text).error;
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0].find(tool_name(*tool) + ": line 1: note: the line lacks its closing '|'"), 0u)
             << lines[0];

@@ -151,7 +151,7 @@ TEST(Pack, CasesForBothLayouts)
 {
     for (const ColumnTexts* texts : {&columns110, &columns170}) {
         for (const PackCase& c : pack_cases(*texts)) {
-            SCOPED_TRACE(std::string(texts->tool->path) + ": " + c.what);
+            SCOPED_TRACE(std::string(texts->tool->path()) + ": " + c.what);
             std::string expected;
             for (const Fields& fields : c.records)
                 expected += record(*texts->tool->layout, fields);
@@ -168,7 +168,7 @@ TEST(Pack, LongHalfWidthKatakanaAndExtendedHangulFillTheWideFields)
     EXPECT_BYTES(record(Layout170, {0, repeated(bytes({0x8C, 0x63}), 25), std::string(50, '\xB6'), "s", "l"}),
         output_of_clean_run(pack170, text));
     // Only the Korean text is cut.
-    EXPECT_EQ(run_tool(pack170.path, text).error,
+    EXPECT_EQ(run_tool(pack170.path(), text).error,
         "pack170: line 1: ko_text: too long for its field: 25 of 30 characters kept, in 50 bytes of code "
         "page 949\n"
         "pack170: 1 of 1 record does not read back exactly\n");
@@ -217,7 +217,7 @@ TEST(Pack, ReportsWriteAndReadErrorsWithStatus1)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const testing::ToolRun run = run_tool(c.tool->path, c.input, c.options);
+        const testing::ToolRun run = run_tool(c.tool->path(), c.input, c.options);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.error, c.message);
         EXPECT_EQ(run.output, "");
@@ -228,7 +228,7 @@ TEST(Pack, NothingToWriteToAClosedOutputIsNoError)
 {
     testing::RunOptions closed;
     closed.close_stdout = true;
-    const testing::ToolRun run = run_tool(pack110.path, "no separator here", closed);
+    const testing::ToolRun run = run_tool(pack110.path(), "no separator here", closed);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.error,
         "pack110: line 1: text after the last record is passed over: \"no separator here\"\n"
@@ -239,7 +239,7 @@ TEST(Pack, ABrokenPipeEndsTheToolBySigpipeWithoutAMessage)
 {
     testing::RunOptions options;
     options.output_limit = 10;
-    const testing::ToolRun run = run_tool(pack110.path, repeated("|1|a|b|c|d|\n", 100000), options);
+    const testing::ToolRun run = run_tool(pack110.path(), repeated("|1|a|b|c|d|\n", 100000), options);
     EXPECT_EQ(run.signal, SIGPIPE);
     EXPECT_EQ(run.error, "");
 }

@@ -9,7 +9,7 @@ pack's first report line, the number of report lines and the exit status.
 A save whose tool is missing is skipped with a message; when every save is
 skipped the test exits 77, which ctest counts as skipped.
 
-Usage: real_tools_test.py PACK110 DUMP110 PACK170 DUMP170 FIXTURE_FOLDER
+Usage: real_tools_test.py TOOL_FOLDER FIXTURE_FOLDER
 """
 import csv
 import io
@@ -109,11 +109,12 @@ def fixture(folder, layout):
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) != 3:
         print(__doc__)
         return 2
-    tools = {"110": (sys.argv[1], sys.argv[2]), "170": (sys.argv[3], sys.argv[4])}
-    fixtures = sys.argv[5]
+    folder = sys.argv[1]
+    tools = {size: (os.path.join(folder, "pack" + size), os.path.join(folder, "dump" + size)) for size in SOURCE_LINES}
+    fixtures = sys.argv[2]
     failures = []
     checked = 0
     for layout, (pack, dump) in tools.items():

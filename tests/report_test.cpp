@@ -190,7 +190,7 @@ TEST(Report, PackNamesTheLinesThatDoNotReadBack)
         for (const PackCase& c : pack_cases) {
             SCOPED_TRACE(std::string(c.what) + ", " + tool_name(*tool));
             const RecordLayout& layout = *tool->layout;
-            const testing::ToolRun run = run_tool(tool->path, c.text(layout));
+            const testing::ToolRun run = run_tool(tool->path(), c.text(layout));
             EXPECT_EQ(run.status, 0);
             expect_safe_for_a_terminal(run.error);
             const ReportRead read = read_report(run.error, tool_name(*tool), "line ");
@@ -293,7 +293,7 @@ TEST(Report, DumpNamesTheRecordsThatDoNotComeBack)
         for (const DumpCase& c : dump_cases) {
             SCOPED_TRACE(std::string(c.what) + ", " + tool_name(*tool));
             const RecordLayout& layout = *tool->layout;
-            const testing::ToolRun run = run_tool(tool->path, c.records(layout));
+            const testing::ToolRun run = run_tool(tool->path(), c.records(layout));
             EXPECT_EQ(run.status, 0);
             expect_safe_for_a_terminal(run.error);
             const ReportRead read = read_report(run.error, tool_name(*tool), "record ");
@@ -315,7 +315,7 @@ TEST(Report, DumpNamesOffsetAndLine)
     // record's line is the third line of the text.
     const std::string records = record_with(Layout110, 0, "", "", "", "a\nb") + empty_record(Layout110, 9) +
         empty_record(Layout110, 1);
-    const testing::ToolRun run = run_tool(testing::dump110.path, records);
+    const testing::ToolRun run = run_tool(testing::dump110.path(), records);
     EXPECT_EQ(run.error,
         "dump110: record 2 (offset 110, line 3): flag: the byte 0x09 is dumped as 1 and packs back as 0x01\n"
         "dump110: 1 of 3 records do not read back exactly\n");
@@ -331,13 +331,13 @@ TEST(Report, AtMostFiftyLinesThenTheCounts)
         records += empty_record(Layout170, 2);
         text += line(Layout110, "x", "", "", "", "");
     }
-    const testing::ToolRun dumped = run_tool(testing::dump170.path, records);
+    const testing::ToolRun dumped = run_tool(testing::dump170.path(), records);
     std::vector<std::string> lines = lines_of(dumped.error);
     ASSERT_EQ(lines.size(), reported_lines_at_most + 1);
     EXPECT_EQ(lines.back(), "dump170: 60 of 61 records do not read back exactly (the first 50 are shown)");
     EXPECT_EQ(lines[49].compare(0, 27, "dump170: record 51 (offset "), 0) << lines[49];
 
-    const testing::ToolRun packed = run_tool(testing::pack110.path, text + "trailing");
+    const testing::ToolRun packed = run_tool(testing::pack110.path(), text + "trailing");
     lines = lines_of(packed.error);
     ASSERT_EQ(lines.size(), reported_lines_at_most + 1);
     EXPECT_EQ(lines.back(),
@@ -350,11 +350,11 @@ TEST(Report, DataNeverDrivesTheTerminal)
 {
     const std::string escape = "\x1B[2J";
     const testing::ToolRun dumped =
-        run_tool(testing::dump110.path, record_with(Layout110, 0, "", "", "", escape + "|" + escape));
+        run_tool(testing::dump110.path(), record_with(Layout110, 0, "", "", "", escape + "|" + escape));
     ASSERT_NE(dumped.error, "");
     expect_safe_for_a_terminal(dumped.error);
 
-    const testing::ToolRun packed = run_tool(testing::pack110.path,
+    const testing::ToolRun packed = run_tool(testing::pack110.path(),
         escape + sample_line(Layout110) + "\xC2\x9B" + "31m\xFF" + sample_line(Layout110));
     expect_safe_for_a_terminal(packed.error);
     EXPECT_NE(packed.error.find("pack110: line 1: text passed over: \"\\x1B[2J\""), std::string::npos)
@@ -362,7 +362,7 @@ TEST(Report, DataNeverDrivesTheTerminal)
     EXPECT_NE(packed.error.find("\"\\xC2\\x9B31m\\xFF\""), std::string::npos) << packed.error;
 
     // A long excerpt is cut.
-    const testing::ToolRun long_text = run_tool(testing::pack110.path, std::string(100, 'x') + "|");
+    const testing::ToolRun long_text = run_tool(testing::pack110.path(), std::string(100, 'x') + "|");
     EXPECT_NE(long_text.error.find("\"xxxxxxxxxxxxxxxxxxxx\xE2\x80\xA6\""), std::string::npos)
         << long_text.error;
 }

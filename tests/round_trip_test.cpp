@@ -18,8 +18,8 @@ namespace {
 using testing::run_tool;
 
 struct Tools {
-    const char* dump;
-    const char* pack;
+    std::string dump;
+    std::string pack;
     const RecordLayout* layout;
 };
 
@@ -41,8 +41,8 @@ private:
 
 TEST(RoundTrip, RandomTablesComeBackByteForByte)
 {
-    for (const Tools& tools : {Tools{BITEXT_DUMP110, BITEXT_PACK110, &Layout110},
-             Tools{BITEXT_DUMP170, BITEXT_PACK170, &Layout170}}) {
+    for (const Tools& tools : {Tools{testing::dump110.path(), testing::pack110.path(), &Layout110},
+             Tools{testing::dump170.path(), testing::pack170.path(), &Layout170}}) {
         SCOPED_TRACE(tools.dump);
         SeededChoices choices(20261222u + static_cast<unsigned>(tools.layout->record_size));
         testing::RecordMaker<SeededChoices> table(choices);
@@ -89,8 +89,8 @@ TEST(RoundTrip, LongestTextsOfEachKindComeBack)
     put(FieldName::short_text, "12345");
     put(FieldName::long_text, std::string(62, 'q'));
     const std::string stream = record + record;
-    const testing::ToolRun dumped = run_tool(BITEXT_DUMP170, stream);
-    const testing::ToolRun packed = run_tool(BITEXT_PACK170, dumped.output);
+    const testing::ToolRun dumped = run_tool(testing::dump170.path(), stream);
+    const testing::ToolRun packed = run_tool(testing::pack170.path(), dumped.output);
     EXPECT_BYTES(stream, packed.output);
 }
 
@@ -127,7 +127,7 @@ TEST(RoundTrip, ArbitraryTextPacksIntoSoundRecords)
     for (const testing::Tool& tool : {testing::pack110, testing::pack170}) {
         const RecordLayout& layout = *tool.layout;
         for (int round = 0; round < 20; ++round) {
-            const testing::ToolRun run = run_tool(tool.path, random_text(random, 5000));
+            const testing::ToolRun run = run_tool(tool.path(), random_text(random, 5000));
             ASSERT_EQ(run.status, 0);
             ASSERT_EQ(run.output.size() % layout.record_size, 0u);
             for (std::size_t at = 0; at < run.output.size(); at += layout.record_size) {
@@ -136,7 +136,7 @@ TEST(RoundTrip, ArbitraryTextPacksIntoSoundRecords)
                         continue;
                     EXPECT_TRUE(language_field_is_sound(
                         run.output.substr(at + field.offset, field.width), field.code_page))
-                        << tool.path << ", record at " << at << ":\n"
+                        << tool.path() << ", record at " << at << ":\n"
                         << testing::hex_dump(run.output.substr(at, layout.record_size));
                 }
             }
@@ -153,13 +153,13 @@ TEST(RoundTrip, ArbitraryRecordsDumpIntoCleanText)
             records.push_back(static_cast<char>(std::uniform_int_distribution<int>(0, 9)(random) == 0
                     ? 0
                     : std::uniform_int_distribution<int>(0, 255)(random)));
-        const testing::ToolRun run = run_tool(tool.path, records);
+        const testing::ToolRun run = run_tool(tool.path(), records);
         ASSERT_EQ(run.status, 0);
         ASSERT_EQ(run.output.compare(0, 3, testing::bom), 0);
-        EXPECT_EQ(run.output.find('\0'), std::string::npos) << tool.path << ": the text holds a NUL";
+        EXPECT_EQ(run.output.find('\0'), std::string::npos) << tool.path() << ": the text holds a NUL";
         for (std::size_t lf = run.output.find('\n'); lf != std::string::npos;
              lf = run.output.find('\n', lf + 1))
-            ASSERT_TRUE(lf > 0 && run.output[lf - 1] == '\r') << tool.path << ": an LF without CR at " << lf;
+            ASSERT_TRUE(lf > 0 && run.output[lf - 1] == '\r') << tool.path() << ": an LF without CR at " << lf;
         EXPECT_EQ(run.output.size() - run.output.rfind("|\r\n"), 3u) << "the text ends with a line end";
     }
 }

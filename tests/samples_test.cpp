@@ -34,11 +34,11 @@ TEST(Samples, TheCommittedTextsAreWhatDumpWritesAndPackTakesBack)
         const std::string table = example(sample.table);
         const std::string text = example(sample.text);
         ASSERT_FALSE(table.empty());
-        const testing::ToolRun dumped = run_tool(sample.dump->path, table);
+        const testing::ToolRun dumped = run_tool(sample.dump->path(), table);
         EXPECT_EQ(dumped.status, 0);
         EXPECT_BYTES(text, dumped.output)
             << "regenerate with: cmake --build BUILD --target regenerate_samples";
-        const testing::ToolRun packed = run_tool(sample.pack->path, text);
+        const testing::ToolRun packed = run_tool(sample.pack->path(), text);
         EXPECT_EQ(packed.status, 0);
         EXPECT_BYTES(table, packed.output);
     }

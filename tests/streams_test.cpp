@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dump/dump_records.h"
+#include "pack/text_input.h"
 #include "streams/byte_streams.h"
 #include "test_support.h"
 
@@ -41,17 +43,17 @@ struct Pipe {
 
 // Reads that would wait fail at once (EAGAIN), so a reader that wants more
 // than the test has written fails the test instead of hanging it.
-std::unique_ptr<ByteInput> input_from(const Pipe& source, bool console = false)
+std::unique_ptr<TextInput> input_from(const Pipe& source, bool console = false)
 {
     fcntl(source.ends[0], F_SETFL, fcntl(source.ends[0], F_GETFL) | O_NONBLOCK);
-    auto input = std::make_unique<ByteInput>();
+    auto input = std::make_unique<TextInput>();
     input->fd = source.ends[0];
     input->console = console;
     return input;
 }
 
 // Every byte that next_text_byte yields until the end.
-std::string read_text(ByteInput& input)
+std::string read_text(TextInput& input)
 {
     std::string text;
     for (int byte = next_text_byte(input); byte >= 0; byte = next_text_byte(input))
@@ -64,7 +66,7 @@ TEST(Streams, CrLfIsOneLfAlsoWhenAReadEndsBetweenThem)
     Pipe source;
     auto input = input_from(source);
     source.write_piece("a\r");
-    ASSERT_TRUE(refill(*input));  // this read ends on the CR
+    ASSERT_TRUE(refill_text(*input));  // this read ends on the CR
     EXPECT_EQ(next_text_byte(*input), 'a');
     source.write_piece("\nb\r");
     source.close_writer();
@@ -80,7 +82,7 @@ TEST(Streams, RecordsArriveWholeAcrossShortReads)
     Pipe source;
     auto input = input_from(source);
     source.write_piece(std::string(60, 'a'));
-    ASSERT_TRUE(refill(*input));
+    ASSERT_TRUE(refill_text(*input));
     source.write_piece(std::string(50, 'b') + std::string(109, 'c'));
     source.close_writer();
     const unsigned char* record = next_record(*input, 110);
@@ -142,8 +144,9 @@ TEST(Streams, OutputTurnsEveryLfIntoCrLfAndKeepsCr)
     auto output = std::make_unique<ByteOutput>();
     output->fd = sink.ends[1];
     const std::string text = "a\nb\r\nc\r";
-    std::memcpy(output_room(*output, 2 * text.size()), text.data(), text.size());
-    commit_text(*output, text.size());
+    unsigned char* const room = output_room(*output, 2 * text.size());
+    std::memcpy(room, text.data(), text.size());
+    commit_line_text(*output, room, text.size());
     put_bytes(*output, "\n", 1);  // raw bytes are not translated
     ASSERT_TRUE(flush(*output));
     sink.close_writer();
@@ -158,17 +161,17 @@ TEST(Streams, OutputTurnsEveryLfIntoCrLfAndKeepsCr)
 // than one buffer holds.
 TEST(Streams, InputOverBytesStartsAfreshEachTime)
 {
-    auto input = std::make_unique<ByteInput>();
+    auto input = std::make_unique<TextInput>();
     const std::string first = "a\r\nb\n|";
-    start_input_over_bytes(*input, {reinterpret_cast<const unsigned char*>(first.data()), first.size()});
-    EXPECT_TRUE(skip_past(*input, '|'));
+    start_text_over_bytes(*input, {reinterpret_cast<const unsigned char*>(first.data()), first.size()});
+    EXPECT_TRUE(skip_to_separator(*input));
     input->line_feeds_read = 2;  // as pack's readers count them
-    EXPECT_FALSE(skip_past(*input, '|'));
+    EXPECT_FALSE(skip_to_separator(*input));
     ASSERT_TRUE(input->at_end);
 
     std::string second(stream_buffer_size + 1000, 'x');
     second += "\r\n";
-    start_input_over_bytes(*input, {reinterpret_cast<const unsigned char*>(second.data()), second.size()});
+    start_text_over_bytes(*input, {reinterpret_cast<const unsigned char*>(second.data()), second.size()});
     EXPECT_FALSE(input->at_end);
     EXPECT_EQ(input->error, 0);
     EXPECT_EQ(current_line(*input), 1u);

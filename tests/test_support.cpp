@@ -270,9 +270,9 @@ std::string temporary_folder()
 
 std::string output_of_clean_run(const Tool& tool, const std::string& input, const RunOptions& options)
 {
-    const ToolRun run = run_tool(tool.path, input, options);
-    EXPECT_EQ(run.status, 0) << tool.path;
-    EXPECT_EQ(run.error.find("error:"), std::string::npos) << tool.path << ": " << run.error;
+    const ToolRun run = run_tool(tool.path(), input, options);
+    EXPECT_EQ(run.status, 0) << tool.path();
+    EXPECT_EQ(run.error.find("error:"), std::string::npos) << tool.path() << ": " << run.error;
     return run.output;
 }
 
@@ -301,10 +301,14 @@ std::string repeated(const std::string& piece, std::size_t times)
     return whole;
 }
 
+std::string Tool::path() const
+{
+    return std::string(BITEXT_TOOL_FOLDER) + "/" + tool_name(*this);
+}
+
 std::string tool_name(const Tool& tool)
 {
-    const std::string path = tool.path;
-    return path.substr(path.find_last_of('/') + 1);
+    return bitext::tool_name(tool.role, tool.layout->record_size).text;
 }
 
 }  // namespace bitext::testing

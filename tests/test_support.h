@@ -3,11 +3,13 @@
 #ifndef BITEXT_TESTS_TEST_SUPPORT_H
 #define BITEXT_TESTS_TEST_SUPPORT_H
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "cli/tools.h"
 #include "layouts/record_layout.h"
 
 namespace bitext::testing {
@@ -49,15 +51,37 @@ struct PeakMemoryRun {
 PeakMemoryRun run_tool_measuring_memory(
     const std::string& path, const std::string& input, RunOptions options);
 
-// The tools under test, with the layout each is built for.
+// A tool under test: its role and the layout it is built for.
 struct Tool {
-    const char* path;
+    ToolRole role;
     const RecordLayout* layout;
+    // Where the build put it.
+    std::string path() const;
 };
-inline const Tool dump110{BITEXT_DUMP110, &Layout110};
-inline const Tool dump170{BITEXT_DUMP170, &Layout170};
-inline const Tool pack110{BITEXT_PACK110, &Layout110};
-inline const Tool pack170{BITEXT_PACK170, &Layout170};
+
+// Every tool of the build: the dump tool and the pack tool of each layout
+// of the registry, as the build makes them.
+inline constexpr std::array<Tool, 2 * layout_count> all_tools = [] {
+    std::array<Tool, 2 * layout_count> tools{};
+    for (std::size_t k = 0; k < layout_count; ++k) {
+        tools[2 * k] = {ToolRole::dump, &record_layouts[k]};
+        tools[2 * k + 1] = {ToolRole::pack, &record_layouts[k]};
+    }
+    return tools;
+}();
+
+constexpr const Tool& tool_for(ToolRole role, const RecordLayout& layout)
+{
+    for (const Tool& tool : all_tools)
+        if (tool.role == role && tool.layout == &layout)
+            return tool;
+    return all_tools[0];
+}
+
+inline constexpr const Tool& dump110 = tool_for(ToolRole::dump, Layout110);
+inline constexpr const Tool& dump170 = tool_for(ToolRole::dump, Layout170);
+inline constexpr const Tool& pack110 = tool_for(ToolRole::pack, Layout110);
+inline constexpr const Tool& pack170 = tool_for(ToolRole::pack, Layout170);
 
 // Runs `tool` on `input` and returns what it wrote, failing the test unless
 // it exits with status 0 and prints no error. Which records are reported as

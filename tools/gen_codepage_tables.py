@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes codepage/table932.cpp and codepage/table949.cpp from Microsoft's
-best-fit tables bestfit932.txt and bestfit949.txt.
+"""Writes codepage/tableN.cpp from Microsoft's best-fit table bestfitN.txt
+for each code page N of the registry, codepage/code_pages.def.
 
     python3 tools/gen_codepage_tables.py --source-dir DIR --output-dir codepage
 
@@ -17,14 +17,26 @@ import re
 import sys
 import tempfile
 
-CODE_PAGES = (932, 949)
+# The registry of code pages, one row CODE_PAGE(number, ...) each.
+REGISTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "codepage",
+                        "code_pages.def")
+REGISTRY_ROW = re.compile(r"^CODE_PAGE\(([0-9]+),", re.MULTILINE)
 
 # The command written into each generated file. It names no folder, so that
 # the output does not depend on where the sources were read from: DIR is
-# whatever folder holds bestfit932.txt and bestfit949.txt.
+# whatever folder holds the bestfitN.txt of every code page.
 REGENERATE = ("python3 tools/gen_codepage_tables.py "
               "--source-dir DIR --output-dir codepage (DIR: the folder with "
-              "bestfit932.txt and bestfit949.txt)")
+              "bestfitN.txt for each code page N of codepage/code_pages.def)")
+
+
+def registry_code_pages(path=REGISTRY):
+    """The numbers of the registry's code pages, in its order."""
+    with open(path, encoding="utf-8") as registry:
+        numbers = [int(n) for n in REGISTRY_ROW.findall(registry.read())]
+    if not numbers or len(set(numbers)) != len(numbers):
+        raise SourceError(f"{path}: no code page, or one twice")
+    return numbers
 
 KEYWORDS = ("CODEPAGE", "CPINFO", "MBTABLE", "DBCSRANGE", "DBCSTABLE", "WCTABLE",
             "ENDCODEPAGE")
@@ -403,7 +415,7 @@ def render(table, digest):
         f"// undefined decodes to 0x{table.unicode_default:04x} and every unit it leaves out "
         f"encodes to 0x{table.byte_default:02x}.",
         "",
-        '#include "codepage/code_page_table.h"',
+        '#include "codepage/code_pages.h"',
         "",
         "namespace bitext {",
         "namespace {",
@@ -471,18 +483,26 @@ def write_file(path, text):
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--source-dir", required=True,
-                        help="folder holding bestfit932.txt and bestfit949.txt")
-    parser.add_argument("--output-dir", required=True,
-                        help="folder to write table932.cpp and table949.cpp into")
+    parser.add_argument("--source-dir",
+                        help="folder holding bestfitN.txt for each code page N of the registry")
+    parser.add_argument("--output-dir",
+                        help="folder to write tableN.cpp into")
+    parser.add_argument("--list", action="store_true",
+                        help="print the registry's code pages, one a line, and write nothing")
     parser.add_argument("--quiet", action="store_true", help="print no summary")
     args = parser.parse_args(argv)
 
     name = os.path.basename(sys.argv[0])
     try:
+        code_pages = registry_code_pages()
+        if args.list:
+            print("\n".join(str(cp) for cp in code_pages))
+            return 0
+        if args.source_dir is None or args.output_dir is None:
+            parser.error("--source-dir and --output-dir are needed, unless --list is given")
         # Everything is read and checked before anything is written.
         outputs = []
-        for cp in CODE_PAGES:
+        for cp in code_pages:
             table, digest = read_table(args.source_dir, cp)
             text, summary = render(table, digest)
             outputs.append((os.path.join(args.output_dir, f"table{cp}.cpp"), text, summary))

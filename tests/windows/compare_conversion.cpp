@@ -34,7 +34,7 @@
 #include "codepage/codepage.h"
 #include "codepage/portable_codepage.h"
 
-#include "streams/windows_api.h"
+#include "platform/windows_api.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "streams/message_output.h"
-#include "streams/windows_api.h"
+#include "platform/windows_api.h"
 
 namespace {
 

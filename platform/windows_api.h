@@ -2,8 +2,8 @@
 // rarely used parts and without its min and max macros, which would
 // otherwise break std::min and std::max in whatever includes it after.
 // Include it only where _WIN32 is defined.
-#ifndef BITEXT_STREAMS_WINDOWS_API_H
-#define BITEXT_STREAMS_WINDOWS_API_H
+#ifndef BITEXT_PLATFORM_WINDOWS_API_H
+#define BITEXT_PLATFORM_WINDOWS_API_H
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -1,0 +1,72 @@
+// The registry of code pages: one constant row for each code page the
+// conversion layer converts, made from codepage/code_pages.def, and the
+// look-ups by number. Every choice by code page reads it.
+#ifndef BITEXT_CODEPAGE_CODE_PAGES_H
+#define BITEXT_CODEPAGE_CODE_PAGES_H
+
+#include <cstddef>
+
+#include "codepage/code_page_table.h"
+
+namespace bitext {
+
+// A run of code points, first to last.
+struct CharacterRange {
+    char32_t first;
+    char32_t last;
+};
+
+struct CodePage {
+    static constexpr std::size_t ranges_at_most = 4;
+    unsigned number;
+    const CodePageTable* table;  // generated from the vendor's best-fit table
+    const char* language;        // "Japanese"
+    const char* full_width;      // the full-width characters --help names: "kanji, kana"
+    const char* half_width;      // the half-width ones: "ASCII, half-width kana"
+    // The characters that only its language writes, ranges of which the
+    // unused ones are {0, 0}.
+    CharacterRange letters[ranges_at_most];
+};
+
+#define CODE_PAGE(number, language, full_width, half_width, ...) extern const CodePageTable table_##number;
+#include "codepage/code_pages.def"
+#undef CODE_PAGE
+
+inline constexpr CodePage code_pages[] = {
+#define CODE_PAGE(number, language, full_width, half_width, ...)                                             \
+    {number, &table_##number, language, full_width, half_width, {__VA_ARGS__}},
+#include "codepage/code_pages.def"
+#undef CODE_PAGE
+};
+
+inline constexpr std::size_t code_page_count = sizeof code_pages / sizeof code_pages[0];
+
+// The place of code page `number` in the registry, or code_page_count for
+// one it does not hold.
+constexpr std::size_t code_page_index(unsigned number)
+{
+    for (std::size_t k = 0; k < code_page_count; ++k)
+        if (code_pages[k].number == number)
+            return k;
+    return code_page_count;
+}
+
+// The row of code page `number`, or nullptr.
+constexpr const CodePage* code_page_of(unsigned number)
+{
+    const std::size_t k = code_page_index(number);
+    return k < code_page_count ? &code_pages[k] : nullptr;
+}
+
+// Whether `c` is among the characters only the code page's language writes.
+constexpr bool is_letter_of(const CodePage& code_page, char32_t c)
+{
+    for (const CharacterRange& range : code_page.letters)
+        if (range.last != 0 && c >= range.first && c <= range.last)
+            return true;
+    return false;
+}
+
+}  // namespace bitext
+
+#endif

@@ -1,0 +1,321 @@
+#include "pack/pack_line.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "layouts/interchange_text.h"
+#include "pack/line_reader.h"
+#include "pack/pack_report.h"
+#include "pack/store_column.h"
+
+namespace bitext {
+namespace {
+
+// A new message of the line's check, or nullptr when none is to be built:
+// the report is full, or the line has as many as it can hold.
+CheckMessage* begin_message(LineCheck& check, std::size_t line, bool note, ReportCause cause)
+{
+    if ((check.report != nullptr && !report_has_room(*check.report)) ||
+        check.messages_used == LineCheck::messages_at_most)
+        return nullptr;
+    CheckMessage& message = check.messages[check.messages_used++];
+    message.text.used = 0;
+    message.line = line;
+    message.note = note;
+    message.cause = cause;
+    return &message;
+}
+
+// A field of the line that differs from its record, in words after
+// "line N: ", where N is `line`: the one place a difference is noted.
+// Every field that differs gets its message, in record order; `describe`
+// writes the words, unless the report is full.
+template <typename Describe>
+[[gnu::noinline]] void note_difference(
+    LineCheck* check, std::size_t line, ReportCause cause, Describe describe)
+{
+    if (check == nullptr)
+        return;
+    check->exact = false;
+    CheckMessage* const message = begin_message(*check, line, false, cause);
+    if (message == nullptr)
+        return;
+    add_line_number(message->text, line);
+    describe(message->text);
+}
+
+// A column read by the text rules that holds a CR, in a text whose lines
+// end in CR alone or in CR CR LF: the column's line break was most likely
+// written by the dump as CR LF, which an editor or a program then rewrote
+// with the text's other line ends.
+void note_line_end_rewritten(LineCheck& check, const FieldSpec& field, const ColumnLineEnds& ends)
+{
+    const bool lone = check.line_ends == LineEnds::cr && ends.holds_lone_cr;
+    const bool before_lf = check.line_ends == LineEnds::cr_cr_lf && ends.holds_cr_before_lf;
+    if (!(lone || before_lf))
+        return;
+    CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::none);
+    if (message == nullptr)
+        return;
+    ReportLine& text = message->text;
+    add_text(text,
+        lone ? "the lines of the text end in CR alone, as in an editor's \"mac\" format, so the CR (0D) in "
+             : "the lines of the text end in CR CR LF, as a program that adds a CR to each CR LF "
+               "writes, so the CR LF (0D 0A) in ");
+    add_text(text, field_name_text(field.name));
+    add_text(text, " is most likely a line break that the dump wrote as CR LF: ");
+    add_text(text, lone ? "CR" : "CR LF");
+    add_text(text, " is stored in its place; save the text with CR LF or LF line ends and pack it again");
+}
+
+// The last column of a line that ends in a line end and is closed by a
+// separator that opens the next line, not by one before the line end: the
+// line lacks its closing separator. A dump's own line whose last value
+// ends in a line break has its closing separator followed by a line end.
+void note_missing_closing_separator(
+    LineCheck& check, TextInput& input, const FieldSpec& field, const ColumnLineEnds& ends)
+{
+    if (ends.last != text::line_feed && ends.last != text::carriage_return)
+        return;
+    if (input.position == input.end && !refill_text(input))
+        return;
+    const unsigned char after = input.buffer[input.position];
+    if (after == text::line_feed || after == text::carriage_return)
+        return;
+    check.ran_into_next_line = true;
+    CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::line_ends);
+    if (message == nullptr)
+        return;
+    ReportLine& text = message->text;
+    add_text(text, "the line lacks its closing '|': ");
+    add_text(text, field_name_text(field.name));
+    add_text(text,
+        " ran on past the line end to the next line's opening '|', and the records after it "
+        "are read out of step; add the '|' at the end of the line and pack it again");
+}
+
+[[gnu::always_inline]] inline void check_flag_column(
+    LineCheck* check, const ColumnView& column, unsigned char first, unsigned char stored)
+{
+    if (check == nullptr || (column.length == 1 && (first == text::flag_clear || first == text::flag_set)))
+        return;
+    note_difference(
+        check, column.line, ReportCause::none, [first, length = column.length, stored](ReportLine& message) {
+            describe_flag_column(message, first, length, stored);
+        });
+}
+
+// Whether the field holds exactly the column: the conversion is exact and
+// took all of the column, which thus holds no NUL.
+[[gnu::always_inline]] inline void check_language_column(
+    LineCheck* check, const FieldSpec& field, const ColumnView& column, const CheckedConversion& converted)
+{
+    if (check == nullptr || (converted.exact && converted.text_length == column.length))
+        return;
+    note_difference(check, column.line, ReportCause::code_page,
+        [&field, bytes = column.bytes, kept = column.kept, length = column.length,
+            dropped = column.characters_dropped](
+            ReportLine& message) { describe_language_column(message, field, bytes, kept, length, dropped); });
+}
+
+// A raw column's bytes that its check compares, the first `kept` of
+// `length`: they outlive the column's view.
+struct RawColumn {
+    std::size_t line;
+    std::size_t kept;
+    std::size_t length;
+    const unsigned char* bytes;
+    bool holds_nul;  // among the bytes stored in the field
+};
+
+// A raw column shorter than its field is followed there by a NUL: it comes
+// back unless it holds one itself, and its field need not be looked at.
+inline bool comes_back_surely(const FieldSpec& field, const RawColumn& column)
+{
+    return column.length < field.width && !column.holds_nul;
+}
+
+// Whether a raw column is what its field gives back: the field's text as
+// dump takes it, which runs on into the next field when the field is full,
+// is the column's bytes.
+[[gnu::always_inline]] inline void check_raw_column(LineCheck* check, const RecordLayout& layout,
+    const FieldSpec& field, const unsigned char* record, const RawColumn& column)
+{
+    if (check == nullptr)
+        return;
+    if (comes_back_surely(field, column))
+        return;
+    const ByteView given_back = field_text(layout, {record, layout.record_size}, field);
+    if (column.kept == column.length && given_back.size() == column.length &&
+        (column.length == 0 || std::memcmp(given_back.data(), column.bytes, column.length) == 0))
+        return;
+    note_difference(check, column.line, ReportCause::none,
+        [&field, bytes = column.bytes, kept = std::min(column.kept, field.width), length = column.length,
+            given_back](
+            ReportLine& message) { describe_raw_column(message, field, bytes, kept, length, given_back); });
+}
+
+// The end of the input inside a column: the record is cut short.
+[[gnu::always_inline]] inline bool note_input_ended(LineCheck* check, const TextInput& input,
+    const ColumnView& column, const LineReader& reader, const RecordLayout& layout, const FieldSpec& field)
+{
+    if (!column.input_ended)
+        return false;
+    // A line end just before the end of the input ends the text's last
+    // line, which the record is on.
+    // (It was read by the text rules: the input ends in no other.)
+    const ColumnLineEnds& ends = reader.line_ends[reader.next_column - 1];
+    const bool after_line_end =
+        ends.last == text::line_feed || (ends.last == text::carriage_return && input.lone_cr_ends_line);
+    note_difference(check, current_line(input) - (after_line_end ? 1 : 0), ReportCause::none,
+        [&layout, &field](ReportLine& message) { describe_input_ended(message, layout, field); });
+    return true;
+}
+
+// The first raw column, kept for its check until the field after it is
+// filled; only when the check can fail, that is when it fills its field or
+// holds a NUL.
+struct PendingRawCheck {
+    const FieldSpec* field = nullptr;
+    RawColumn column{};
+    unsigned char bytes[max_record_size];
+};
+
+void keep_for_check(PendingRawCheck& pending, const FieldSpec& field, const RawColumn& raw)
+{
+    if (comes_back_surely(field, raw))
+        return;
+    std::memcpy(pending.bytes, raw.bytes, raw.kept);
+    pending.field = &field;
+    pending.column = raw;
+    pending.column.bytes = pending.bytes;
+}
+
+// What packing a line works on: its record, in the cleared output, and
+// the check of it (nullptr for none).
+struct LinePacking {
+    const RecordLayout& layout;
+    TextInput& input;
+    const LineReader& reader;
+    unsigned char* record;
+    LineCheck* check;
+};
+
+// Each of the three below stores a column into its field and checks it;
+// false when the input ended in the column, which ends the line.
+
+[[gnu::always_inline]] inline bool pack_flag_column(
+    LinePacking& line, const FieldSpec& field, const ColumnView& column)
+{
+    const unsigned char first = column.kept > 0 ? column.bytes[0] : text::flag_base;
+    line.record[field.offset] = static_cast<unsigned char>(first - text::flag_base);
+    if (note_input_ended(line.check, line.input, column, line.reader, line.layout, field))
+        return false;
+    check_flag_column(line.check, column, first, line.record[field.offset]);
+    return true;
+}
+
+[[gnu::always_inline]] inline bool pack_language_column(
+    LinePacking& line, const FieldSpec& field, const ColumnView& column)
+{
+    const CheckedConversion converted = encode_column(column, field, line.record);
+    if (note_input_ended(line.check, line.input, column, line.reader, line.layout, field))
+        return false;
+    check_language_column(line.check, field, column, converted);
+    return true;
+}
+
+// The first raw column is checked once the last one fills the field after
+// it: `pending` keeps it till then.
+[[gnu::always_inline]] inline bool pack_raw_column(LinePacking& line, const FieldSpec& field,
+    const ColumnView& column, std::size_t keep, bool last, PendingRawCheck& pending)
+{
+    const bool holds_nul = copy_raw_column(line.record, line.layout, field, column);
+    const RawColumn raw{column.line, std::min(column.kept, keep), column.length, column.bytes, holds_nul};
+    if (!last) {
+        if (note_input_ended(line.check, line.input, column, line.reader, line.layout, field))
+            return false;
+        if (line.check != nullptr)
+            keep_for_check(pending, field, raw);
+        return true;
+    }
+    if (pending.field != nullptr)
+        check_raw_column(line.check, line.layout, *pending.field, line.record, pending.column);
+    if (note_input_ended(line.check, line.input, column, line.reader, line.layout, field))
+        return false;
+    check_raw_column(line.check, line.layout, field, line.record, raw);
+    return true;
+}
+
+// The notes on the line ends of a whole line's columns read by the text
+// rules, once the line is read: the input is then just past its last
+// column's separator.
+[[gnu::noinline]] void note_line_ends(const RecordLayout& layout, const LineReader& reader, LineCheck& check)
+{
+    for (std::size_t k = 1; k < field_count; ++k) {
+        if ((reader.text_rules_columns >> k & 1u) == 0)
+            continue;
+        note_line_end_rewritten(check, layout.fields[k], reader.line_ends[k]);
+        if (k + 1 == field_count)
+            note_missing_closing_separator(check, reader.input, layout.fields[k], reader.line_ends[k]);
+    }
+}
+
+// The columns of a line into the fields of its record, each checked as it
+// is stored; inlined for each layout of the tools, whose fields are then
+// constants. (The record is written through `line`, which clang-tidy does
+// not follow.)
+[[gnu::always_inline]] inline void pack_fields(const RecordLayout& layout, TextInput& input,
+    unsigned char* record,  // NOLINT(readability-non-const-parameter)
+    LineCheck* check)
+{
+    LineReader reader(input);
+    LinePacking line{layout, input, reader, record, check};
+    PendingRawCheck pending;
+#pragma GCC unroll 5
+    for (std::size_t k = 0; k < field_count; ++k) {
+        const FieldSpec& field = layout.fields[k];
+        const std::size_t keep = column_keep(layout, k);
+        const ColumnView column = read_column(reader, keep);
+        bool goes_on = true;
+        switch (field.kind) {
+        case FieldKind::flag_byte:
+            goes_on = pack_flag_column(line, field, column);
+            break;
+        case FieldKind::code_page_text:
+            goes_on = pack_language_column(line, field, column);
+            break;
+        case FieldKind::raw_text:
+            goes_on = pack_raw_column(line, field, column, keep, k + 1 == field_count, pending);
+            break;
+        }
+        if (!goes_on)
+            return;
+    }
+    if (check != nullptr && reader.text_rules_columns != 0 && check->in_step)
+        note_line_ends(layout, reader, *check);
+}
+
+}  // namespace
+
+void pack_line(const RecordLayout& layout, TextInput& input, unsigned char* record, LineCheck* check)
+{
+    visit_layout(layout, [&input, record, check](const auto& known) __attribute__((always_inline)) {
+        const RecordLayout& fields = known;
+        pack_fields(fields, input, record, check);
+    });
+}
+
+bool pack_line_alone(const RecordLayout& layout, std::span<const unsigned char> line, unsigned char* record)
+{
+    // A fresh input over the line's bytes (static, for its large buffer).
+    static TextInput alone;
+    start_text_over_bytes(alone, line);
+    std::memset(record, 0, layout.record_size);
+    if (!skip_to_separator(alone))
+        return false;
+    pack_line(layout, alone, record, nullptr);
+    return !skip_to_separator(alone);
+}
+
+}  // namespace bitext

@@ -1,0 +1,59 @@
+// One line of the interchange text packed into its record, and checked:
+// whether the record holds exactly what the line says, and if not, every
+// field that differs, in words.
+#ifndef BITEXT_PACK_PACK_LINE_H
+#define BITEXT_PACK_PACK_LINE_H
+
+#include <cstddef>
+#include <span>
+
+#include "layouts/record_layout.h"
+#include "pack/text_input.h"
+#include "pack/text_shape.h"
+#include "report/loss_report.h"
+
+namespace bitext {
+
+// One line of the report about a record's line: a loss line, "line N:
+// ...", for a field that does not come back, or a note on line `line`.
+struct CheckMessage {
+    ReportLine text;
+    std::size_t line = 0;
+    bool note = false;
+    ReportCause cause = ReportCause::none;
+};
+
+// What a line's check has found: whether its record holds exactly what the
+// line says, and if not, every field that differs, in words, in record
+// order; and the notes on the line.
+struct LineCheck {
+    static constexpr std::size_t messages_at_most = 2 * field_count;
+    bool exact = true;
+    // The report the messages go to: none is built once it is full, as
+    // it then writes none (nullptr: all are built).
+    const LossReport* report = nullptr;
+    // How the text's lines end, for the notes on line ends rewritten.
+    LineEnds line_ends = LineEnds::unknown;
+    // The record starts a line (not out of step, after text on the line
+    // before it): the notes on its line's ends are made only then.
+    bool in_step = true;
+    // The line's last column ran on into the next line (noted).
+    bool ran_into_next_line = false;
+    std::size_t messages_used = 0;
+    CheckMessage messages[messages_at_most];
+};
+
+// Reads the columns of one line, after its opening separator, into
+// `record`, which the caller has cleared. With a `check`, also finds
+// whether the record holds exactly what the line says.
+void pack_line(const RecordLayout& layout, TextInput& input, unsigned char* record, LineCheck* check);
+
+// The record of layout.record_size bytes that `line`, one line of the text
+// and nothing else (its opening separator first), packs into, as pack
+// reads it: false when the bytes hold more than one line's columns, or no
+// line at all.
+bool pack_line_alone(const RecordLayout& layout, std::span<const unsigned char> line, unsigned char* record);
+
+}  // namespace bitext
+
+#endif
