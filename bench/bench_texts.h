@@ -26,9 +26,12 @@
 #ifndef BITEXT_BENCH_BENCH_TEXTS_H
 #define BITEXT_BENCH_BENCH_TEXTS_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "layouts/record_layout.h"
 
 namespace bitext::bench {
 
@@ -46,8 +49,13 @@ unsigned random_below(Random& random, unsigned bound);
 // The longest text, in characters, of either language.
 inline constexpr unsigned max_text_characters = 15;
 
-// The longest raw value any layout can hold (the 170 layout's long_text).
-inline constexpr std::size_t max_raw_width = 62;
+// The longest raw value any layout can hold: the widest long_text.
+inline constexpr std::size_t max_raw_width = [] {
+    std::size_t widest = 0;
+    for (const RecordLayout& layout : record_layouts)
+        widest = std::max(widest, field_named(layout, FieldName::long_text).width);
+    return widest;
+}();
 
 struct BenchEntry {
     unsigned char flag;

@@ -161,7 +161,7 @@ void whole_text_from_utf8(benchmark::State& state, unsigned code_page, BenchCorp
 void quick_encoding_of_texts(benchmark::State& state, unsigned code_page, BenchCorpus kind, bool with_kernel)
 {
     const Corpus& corpus = large_corpus_for(code_page, kind);
-    const bitext::QuickEncoding& quick = *bitext::quick_encoding(code_page);
+    const bitext::QuickEncoding& quick = *bitext::quick_encoding_tables(code_page);
     if (with_kernel && quick.encode_short_text == nullptr) {
         state.SkipWithError("no vector kernel of the quick way on this processor or in this build");
         return;

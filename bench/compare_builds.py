@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compares the CPU time of the same tools from several build folders.
 
-    bench/compare_builds.py [--records N] [--runs N] [--layouts 110,170]
+    bench/compare_builds.py [--records N] [--runs N] [--layouts SIZE,...]
                             [--corpora realistic,labels] [--generator PROGRAM]
                             [--work DIR] BUILD...
 
@@ -32,6 +32,16 @@ def fail(what, reason):
     sys.exit(2)
 
 
+def build_layouts(builds):
+    """The layouts' sizes that the first build with a layout_table gives."""
+    for build in builds:
+        program = os.path.join(build, "layout_table")
+        if os.access(program, os.X_OK):
+            return subprocess.run([program, "--sizes"], stdout=subprocess.PIPE, check=True, text=True).stdout.split()
+    fail("--layouts", "no build has a layout_table: name the layouts")
+    return []
+
+
 def cpu_seconds(command, input_path):
     with open(input_path, "rb") as source, open(os.devnull, "wb") as sink:
         pid = os.posix_spawn(command[0], command, os.environ, file_actions=[
@@ -53,7 +63,7 @@ def main():
     parser.add_argument("builds", nargs="+")
     parser.add_argument("--records", type=int, default=1_000_000)
     parser.add_argument("--runs", type=int, default=9)
-    parser.add_argument("--layouts", default="110,170")
+    parser.add_argument("--layouts", help="layouts by size (those of the first build with a layout_table)")
     parser.add_argument("--corpora", default="realistic,labels")
     parser.add_argument("--generator", help="the make_bench_tables program (the first build's)")
     parser.add_argument("--work", help="folder for the tables (a temporary folder, removed afterwards)")
@@ -62,13 +72,14 @@ def main():
     generator = options.generator or os.path.join(builds[0], "bench", "make_bench_tables")
     if not os.access(generator, os.X_OK):
         fail(generator, "not built")
+    layouts = options.layouts.split(",") if options.layouts else build_layouts(builds)
     names = [os.path.basename(build) for build in builds]
     print(f"records: {options.records} per table; median of {options.runs} runs in shuffled order; "
           f"CPU ns per record, and the ratio to {names[0]}")
     header = "".join(f" {name:>18}" for name in names)
     print(f"{'cell':<22}{header}")
     with tempfile.TemporaryDirectory(prefix="bitext-compare-", dir=options.work) as work:
-        for layout in options.layouts.split(","):
+        for layout in layouts:
             for corpus in options.corpora.split(","):
                 table = os.path.join(work, "table.bin")
                 text = os.path.join(work, "table.txt")

@@ -1,7 +1,7 @@
 // make_bench_tables: writes a benchmark table for one layout, encoding its
 // texts with the project's own conversion layer.
 //
-//   make_bench_tables 110|170 records file [realistic|labels]
+//   make_bench_tables SIZE records file [realistic|labels]
 //
 // The corpus is the realistic one unless `labels` is given: short labels
 // and identifiers, mostly ASCII (bench_texts.h). The table depends on
@@ -31,7 +31,7 @@ void fail(const char* what, const char* reason)
 
 void usage()
 {
-    (void)std::fprintf(stderr, "usage: make_bench_tables 110|170 records file [realistic|labels]\n");
+    (void)std::fprintf(stderr, "usage: make_bench_tables SIZE records file [realistic|labels]\n");
     std::exit(2);
 }
 
@@ -62,10 +62,10 @@ int main(int argc, char** argv)
 {
     if (argc != 4 && argc != 5)
         usage();
-    const std::string layout_name = argv[1];
-    if (layout_name != "110" && layout_name != "170")
+    const bitext::RecordLayout* const chosen = bitext::layout_of_size(parse_count(argv[1]));
+    if (chosen == nullptr)
         usage();
-    const bitext::RecordLayout& layout = layout_name == "110" ? bitext::Layout110 : bitext::Layout170;
+    const bitext::RecordLayout& layout = *chosen;
     const unsigned long long count = parse_count(argv[2]);
     const std::string corpus_name = argc == 5 ? argv[4] : "realistic";
     if (corpus_name != "realistic" && corpus_name != "labels")

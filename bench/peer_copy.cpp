@@ -1,7 +1,7 @@
 // The peers' framing alone: the texts copied where the other peers convert
 // them, so that its time is what a peer spends around its conversions.
 //
-//   peer_copy dump|pack 110|170 < input > output
+//   peer_copy dump|pack SIZE < input > output
 #include <cstddef>
 #include <cstring>
 
@@ -11,7 +11,7 @@ namespace {
 
 struct CopyingConverter {
     static std::size_t decode(
-        peer::CodePage /*code_page*/, const char* text, std::size_t length, char* out, std::size_t room)
+        unsigned /*code_page*/, const char* text, std::size_t length, char* out, std::size_t room)
     {
         const std::size_t size = length < room ? length : room;
         std::memcpy(out, text, size);
@@ -19,7 +19,7 @@ struct CopyingConverter {
     }
 
     static std::size_t encode(
-        peer::CodePage /*code_page*/, const char* utf8, std::size_t length, char* field, std::size_t room)
+        unsigned /*code_page*/, const char* utf8, std::size_t length, char* field, std::size_t room)
     {
         const std::size_t size = length < room ? length : room;
         std::memcpy(field, utf8, size);

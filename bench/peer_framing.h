@@ -3,8 +3,8 @@
 // conversion library of their choice. Each peer (peer_iconv.cpp,
 // peer_icu.cpp, peer_copy.cpp) supplies a converter with two members,
 //
-//   std::size_t decode(CodePage, const char* text, std::size_t length, char* out, std::size_t room);
-//   std::size_t encode(CodePage, const char* utf8, std::size_t length, char* field, std::size_t room);
+//   std::size_t decode(unsigned code_page, const char* text, std::size_t length, char* out, std::size_t room);
+//   std::size_t encode(unsigned code_page, const char* utf8, std::size_t length, char* field, std::size_t room);
 //
 // decode writes the UTF-8 form of a code-page text, encode the code-page
 // form of a UTF-8 text, each returning the bytes written, never more than
@@ -17,44 +17,30 @@
 // field's width less its final NUL, the raw columns copied up to their
 // width, each CR LF read as LF (pack). A record whose line is not of that
 // shape is taken as far as it goes; nothing is reported. Input and output
-// go through buffers of their own, read and written in large blocks.
+// go through buffers of their own, read and written in large blocks. The
+// layouts are the project's own (the constant tables of
+// layouts/record_layout.h, which need nothing linked); the rest is the
+// peer's.
 #ifndef BITEXT_BENCH_PEER_FRAMING_H
 #define BITEXT_BENCH_PEER_FRAMING_H
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "layouts/record_layout.h"
 
 namespace peer {
 
-enum class CodePage { cp932, cp949 };
-enum class FieldKind { flag, language, raw };
-
-struct Field {
-    std::size_t offset;
-    std::size_t width;
-    FieldKind kind;
-    CodePage code_page;
-};
-
-struct Layout {
-    std::size_t record_size;
-    Field fields[5];
-};
-
-inline constexpr Layout layout110{110,
-    {{0, 1, FieldKind::flag, CodePage::cp932}, {1, 31, FieldKind::language, CodePage::cp932},
-        {32, 31, FieldKind::language, CodePage::cp949}, {63, 5, FieldKind::raw, CodePage::cp932},
-        {68, 42, FieldKind::raw, CodePage::cp932}}};
-inline constexpr Layout layout170{170,
-    {{0, 1, FieldKind::flag, CodePage::cp932}, {1, 51, FieldKind::language, CodePage::cp949},
-        {52, 51, FieldKind::language, CodePage::cp932}, {103, 5, FieldKind::raw, CodePage::cp932},
-        {108, 62, FieldKind::raw, CodePage::cp932}}};
+using Layout = bitext::RecordLayout;
+using Field = bitext::FieldSpec;
+using bitext::FieldKind;
 
 inline constexpr std::size_t block_size = std::size_t{1} << 16;
 // The most one record's line can take: every byte of a text may become
 // three bytes of UTF-8, every LF two bytes.
-inline constexpr std::size_t max_line_size = std::size_t{2} * (4 * 3 * 170 + 16);
+inline constexpr std::size_t max_line_size = std::size_t{2} * (4 * 3 * bitext::max_record_size + 16);
 
 class Output {
 public:
@@ -124,7 +110,7 @@ void dump_line(const Layout& layout, const char* record, Converter& converter, O
         const Field& field = layout.fields[f];
         const std::size_t length = text_length(record, field.offset, layout.record_size);
         std::size_t written = 0;
-        if (field.kind == FieldKind::language) {
+        if (field.kind == FieldKind::code_page_text) {
             written = converter.decode(
                 field.code_page, record + field.offset, length, line + size, max_line_size / 2 - size);
         } else {
@@ -142,7 +128,7 @@ void dump_line(const Layout& layout, const char* record, Converter& converter, O
 template <class Converter>
 void dump(const Layout& layout, Converter& converter)
 {
-    static char input[block_size / 170 * 170 * 2];
+    static char input[block_size / bitext::max_record_size * bitext::max_record_size * 2];
     static Output output;
     output.put("\xEF\xBB\xBF", 3);
     const std::size_t block = sizeof input / layout.record_size * layout.record_size;
@@ -186,10 +172,10 @@ void pack_record(const Layout& layout, const char* const* starts, const char* co
         const char* column = starts[f];
         const std::size_t length = static_cast<std::size_t>(ends[f] - column);
         char* target = record + field.offset;
-        if (field.kind == FieldKind::flag) {
+        if (field.kind == FieldKind::flag_byte) {
             if (length > 0)
                 target[0] = static_cast<char>(column[0] - '0');
-        } else if (field.kind == FieldKind::language) {
+        } else if (field.kind == FieldKind::code_page_text) {
             if (std::memchr(column, '\r', length) == nullptr) {
                 (void)converter.encode(field.code_page, column, length, target, field.width - 1);
             } else {
@@ -259,16 +245,17 @@ void pack(const Layout& layout, Converter& converter)
     (void)std::fflush(stdout);
 }
 
-// The peer's main: `dump|pack 110|170`.
+// The peer's main: `dump|pack SIZE`, SIZE that of a layout.
 template <class Converter>
 int run(int argc, char** argv, const char* name, Converter& converter)
 {
-    if (argc != 3 || (std::strcmp(argv[1], "dump") != 0 && std::strcmp(argv[1], "pack") != 0) ||
-        (std::strcmp(argv[2], "110") != 0 && std::strcmp(argv[2], "170") != 0)) {
-        (void)std::fprintf(stderr, "usage: %s dump|pack 110|170\n", name);
+    const Layout* const layout_named =
+        argc == 3 ? bitext::layout_of_size(std::strtoul(argv[2], nullptr, 10)) : nullptr;
+    if (layout_named == nullptr || (std::strcmp(argv[1], "dump") != 0 && std::strcmp(argv[1], "pack") != 0)) {
+        (void)std::fprintf(stderr, "usage: %s dump|pack SIZE (a layout's record size)\n", name);
         return 2;
     }
-    const Layout& layout = std::strcmp(argv[2], "110") == 0 ? layout110 : layout170;
+    const Layout& layout = *layout_named;
     if (std::strcmp(argv[1], "dump") == 0)
         dump(layout, converter);
     else

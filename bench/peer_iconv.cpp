@@ -1,7 +1,7 @@
 // A peer on iconv(3): dump and pack with the C library's converters for
 // code pages 932 and 949 (glibc's CP932 and CP949), opened once.
 //
-//   peer_iconv dump|pack 110|170 < input > output
+//   peer_iconv dump|pack SIZE < input > output
 //
 // A byte sequence the converter rejects while decoding gives U+FFFD and the
 // conversion goes on after its first byte; a character it cannot encode
@@ -58,19 +58,20 @@ public:
     IconvConverter& operator=(const IconvConverter&) = delete;
 
     std::size_t decode(
-        peer::CodePage code_page, const char* text, std::size_t length, char* out, std::size_t room)
+        unsigned code_page, const char* text, std::size_t length, char* out, std::size_t room)
     {
         return convert(decoders_[index(code_page)], text, length, out, room, true);
     }
 
     std::size_t encode(
-        peer::CodePage code_page, const char* utf8, std::size_t length, char* field, std::size_t room)
+        unsigned code_page, const char* utf8, std::size_t length, char* field, std::size_t room)
     {
         return convert(encoders_[index(code_page)], utf8, length, field, room, false);
     }
 
 private:
-    static std::size_t index(peer::CodePage code_page) { return code_page == peer::CodePage::cp932 ? 0 : 1; }
+    // The converters of code pages 932 and 949, in that order.
+    static std::size_t index(unsigned code_page) { return code_page == 932 ? 0 : 1; }
 
     static std::size_t convert(
         iconv_t converter, const char* text, std::size_t length, char* out, std::size_t room, bool decoding)

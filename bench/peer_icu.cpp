@@ -6,7 +6,7 @@
 // ICU's UTF-8 converter (ucnv_convertEx), which takes ICU's direct path
 // from UTF-8 where the converter has one.
 //
-//   peer_icu dump|pack 110|170 < input > output
+//   peer_icu dump|pack SIZE < input > output
 //
 // What the converters cannot convert gets ICU's default substitutes. A
 // text that does not fit its field is cut where the field's room ends.
@@ -51,7 +51,7 @@ public:
     IcuConverter& operator=(const IcuConverter&) = delete;
 
     std::size_t decode(
-        peer::CodePage code_page, const char* text, std::size_t length, char* out, std::size_t room)
+        unsigned code_page, const char* text, std::size_t length, char* out, std::size_t room)
     {
         UErrorCode status = U_ZERO_ERROR;
         const std::int32_t units = ucnv_toUChars(code_pages_[index(code_page)], pivot_, pivot_size, text,
@@ -63,13 +63,14 @@ public:
     }
 
     std::size_t encode(
-        peer::CodePage code_page, const char* utf8, std::size_t length, char* field, std::size_t room)
+        unsigned code_page, const char* utf8, std::size_t length, char* field, std::size_t room)
     {
         return convert(code_pages_[index(code_page)], utf8_, utf8, length, field, room);
     }
 
 private:
-    static std::size_t index(peer::CodePage code_page) { return code_page == peer::CodePage::cp932 ? 0 : 1; }
+    // The converters of code pages 932 and 949, in that order.
+    static std::size_t index(unsigned code_page) { return code_page == 932 ? 0 : 1; }
 
     // The text converted from `from` into `to` as far as `room` allows.
     std::size_t convert(

@@ -411,12 +411,20 @@ def print_peer_summary(peer_rows, corpora, machine, build, revision, options):
     print()
 
 
+def build_layouts(binaries):
+    """The sizes of the build's layouts, as its layout_table gives them."""
+    program = os.path.join(binaries, "layout_table")
+    if not os.access(program, os.X_OK):
+        fail(program, "not built (run bench/run_benchmarks.sh)")
+    return subprocess.run([program, "--sizes"], stdout=subprocess.PIPE, check=True, text=True).stdout.split()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--bin", required=True, help="the CMake build folder with the tools")
     parser.add_argument("--records", type=int, default=1_000_000, help="records per table (1000000)")
     parser.add_argument("--runs", type=int, default=7, help="timed runs of each command (7)")
-    parser.add_argument("--layouts", default="110,170", help="layouts to time (110,170)")
+    parser.add_argument("--layouts", help="layouts to time, by size (all of the build's layout_table)")
     parser.add_argument("--corpora", default=",".join(CORPORA),
                         help=f"corpora to time ({','.join(CORPORA)})")
     parser.add_argument("--work", help="folder for the tables (a temporary folder, removed afterwards)")
@@ -425,10 +433,11 @@ def main():
     options = parser.parse_args()
     if options.records < 1 or options.runs < 1:
         fail("--records and --runs", "must be at least 1")
-    layouts = options.layouts.split(",")
+    known = build_layouts(os.path.abspath(options.bin))
+    layouts = options.layouts.split(",") if options.layouts else known
     for layout in layouts:
-        if layout not in ("110", "170"):
-            fail(layout, "not a layout (110 or 170)")
+        if layout not in known:
+            fail(layout, f"not a layout ({' or '.join(known)})")
     corpora = options.corpora.split(",")
     for corpus in corpora:
         if corpus not in CORPORA:

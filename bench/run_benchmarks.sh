@@ -2,7 +2,7 @@
 # Builds the tools and the table generator, then times dump and pack on
 # large tables against a plain copy through a pipe (bench/run_benchmarks.py).
 #
-#   bench/run_benchmarks.sh [--build DIR] [--records N] [--runs N] [--layouts 110,170]
+#   bench/run_benchmarks.sh [--build DIR] [--records N] [--runs N] [--layouts SIZE,...]
 #                           [--corpora realistic,labels] [--work DIR] [--peers]
 #
 # --build names the CMake build folder (default build-bench, configured here
@@ -15,7 +15,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 passed=()
-targets="dump110 dump170 pack110 pack170 make_bench_tables"
+targets="tools layout_table make_bench_tables"
 while [ $# -gt 0 ]; do
     case $1 in
     --build)

@@ -67,8 +67,9 @@ struct CheckedConversion {
 CheckedConversion code_page_to_utf8_checked(unsigned code_page, const char* text, char* utf8, int capacity);
 CheckedConversion utf8_to_code_page_checked(unsigned code_page, const char* utf8, char* text, int capacity);
 
-// The conversion of a text whose length is known, as the dump tool makes
-// it of a record's field: the `length` bytes at `text` (at least one, none
+// A field's text in UTF-8 and whether it is exact: the conversion of a
+// text whose length is known, as the dump tool makes it of a record's
+// field: the `length` bytes at `text` (at least one, none
 // of them a NUL, and a NUL after them) in code page 932 or 949, to UTF-8
 // at `utf8`, which has room for field_decoding_room(length) bytes. It
 // writes what code_page_to_utf8_checked writes, without the NUL, and may
@@ -85,7 +86,7 @@ constexpr std::size_t field_decoding_room(std::size_t length)
     return 3 * length + 8;
 }
 
-DecodedText decode_text_fast(
+DecodedText decode_field_text(
     unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8);
 
 // The other way, as the pack tool makes it of a column, has a quick way
@@ -95,7 +96,7 @@ DecodedText decode_text_fast(
 // platform's service. What the quick way leaves goes the general way,
 // utf8_to_code_page_checked.
 struct QuickEncoding;
-const QuickEncoding* quick_encoding(unsigned code_page);
+const QuickEncoding* quick_encoding_tables(unsigned code_page);
 
 }  // namespace bitext
 

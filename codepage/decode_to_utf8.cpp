@@ -186,7 +186,7 @@ CheckedConversion portable_code_page_to_utf8_checked(
         code_page_to_utf8_in_two_steps, portable_utf8_to_code_page, code_page, text, utf8, capacity);
 }
 
-DecodedText portable_decode_text_fast(
+DecodedText portable_decode_field_text(
     unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8)
 {
     const FlatDecoding* flat = flat_decoding_of(code_page);

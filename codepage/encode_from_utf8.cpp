@@ -98,7 +98,7 @@ CheckedConversion portable_utf8_to_code_page_checked(
     return {pass.result, pass.exact, pass.text_length};
 }
 
-const QuickEncoding* portable_quick_encoding(unsigned code_page)
+const QuickEncoding* portable_quick_encoding_tables(unsigned code_page)
 {
     const QuickEncoding* const quick = quick_encoding_of(code_page);
     return quick != nullptr && quick->ascii_unchanged ? quick : nullptr;

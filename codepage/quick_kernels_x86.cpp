@@ -1,4 +1,5 @@
 #include "codepage/quick_kernels.h"
+#include "platform/vector_level.h"
 
 #if BITEXT_QUICK_X86_64
 #include <immintrin.h>
@@ -126,24 +127,12 @@ BITEXT_AVX512 bool encode_short_text_avx512(const QuickEncoding& quick, const un
 
 #undef BITEXT_AVX512
 
-namespace {
-
-bool processor_has_avx512_kernel()
-{
-    // The processor's flags, and the system's saving of the 512-bit and
-    // mask registers, which the compiler's check of avx512f includes.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
-        __builtin_cpu_supports("avx512vbmi2") != 0 && __builtin_cpu_supports("bmi2") != 0;
-}
-
-}  // namespace
 #endif
 
 ShortTextEncoder short_text_encoder()
 {
 #if BITEXT_QUICK_X86_64
-    if (processor_has_avx512_kernel())
+    if (processor_vector_level() >= VectorLevel::avx512)
         return encode_short_text_avx512;
 #endif
     return nullptr;

@@ -27,7 +27,7 @@ CheckedConversion check_by_converting_back(WholeTextFunction convert, WholeTextF
 
 using CheckedFunction = CheckedConversion (*)(unsigned, const char*, char*, int);
 
-// A text of known length (as decode_text_fast takes it) decoded as the
+// A text of known length (as decode_field_text takes it) decoded as the
 // whole text ended by the NUL after it, with `convert`: the general way,
 // for a backend or a text that has no quicker one.
 DecodedText decode_as_whole_text(CheckedFunction convert, unsigned code_page, const unsigned char* text,

@@ -19,8 +19,8 @@ namespace {
 constexpr std::size_t record_index_words = scan::index_words(max_record_size) + 1;
 using RecordIndex = std::uint64_t[record_index_words];
 
-// The bits of a field of `width` bytes that are all zero.
-constexpr std::uint64_t field_zeros_all(std::size_t width)
+// The mask of a field's bits in its index: the `width` (below 64) lowest.
+constexpr std::uint64_t field_mask(std::size_t width)
 {
     return (std::uint64_t{1} << width) - 1;
 }
@@ -32,7 +32,7 @@ std::uint64_t field_bits(const RecordIndex bits, std::size_t offset, std::size_t
     const std::size_t shift = offset % 64;
     // Shifted in two steps, so that a shift of 0 moves the next word out.
     const std::uint64_t joined = bits[word] >> shift | (bits[word + 1] << 1) << (63 - shift);
-    return joined & field_zeros_all(width);
+    return joined & field_mask(width);
 }
 
 // The first set bit at or after `from`, or `limit` when there is none
@@ -118,7 +118,7 @@ struct RecordScan {
     if (field_zeros != 0) {
         const auto length_in_field = static_cast<std::size_t>(std::countr_zero(field_zeros));
         scan.surely_exact &=
-            field_zeros >> length_in_field == field_zeros_all(field.width) >> length_in_field;
+            field_zeros >> length_in_field == field_mask(field.width) >> length_in_field;
         return field.offset + length_in_field;
     }
     scan.surely_exact &= field.kind == FieldKind::raw_text;
@@ -141,7 +141,7 @@ struct RecordScan {
             terminated[length] = 0;
             text = terminated;
         }
-        const DecodedText decoded = decode_text_fast(field.code_page, text, length, end);
+        const DecodedText decoded = decode_field_text(field.code_page, text, length, end);
         scan.surely_exact &= decoded.exact;
         check_column_for_separator(scan, field, nul, end, end + decoded.size);
         end += decoded.size;

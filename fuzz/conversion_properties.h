@@ -17,12 +17,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "codepage/code_pages.h"
 #include "codepage/codepage.h"
 #include "fuzz_support.h"
 
 namespace bitext::fuzzing {
 
-inline constexpr unsigned fuzzed_code_pages[] = {code_page_japanese, code_page_korean, code_page_utf8};
+// The code page a request's first byte picks: one of the registry, or
+// UTF-8 after them.
+inline unsigned fuzzed_code_page(std::uint8_t choice)
+{
+    const std::size_t k = choice % (code_page_count + 1);
+    return k < code_page_count ? code_pages[k].number : code_page_utf8;
+}
 
 struct ConversionRequest {
     unsigned code_page;
@@ -39,7 +46,7 @@ inline bool read_request(const std::uint8_t* data, std::size_t size, ConversionR
 {
     if (size < request_header_size)
         return false;
-    request.code_page = fuzzed_code_pages[data[0] % 3];
+    request.code_page = fuzzed_code_page(data[0]);
     request.terminated = (data[1] & 1) != 0;
     request.any_capacity = (data[1] & 2) != 0;
     request.capacity = static_cast<unsigned>(data[2]) | static_cast<unsigned>(data[3]) << 8;

@@ -52,10 +52,10 @@ inline testing::ProcedureRun run_procedure(
     return run_procedure(procedure, layout, reinterpret_cast<const unsigned char*>(data.data()), data.size());
 }
 
-// The layout a fuzz input asks for with its first byte.
+// The layout of the registry a fuzz input asks for with its first byte.
 inline const RecordLayout& layout_chosen_by(unsigned char byte)
 {
-    return (byte & 1) == 0 ? Layout110 : Layout170;
+    return record_layouts[byte % layout_count];
 }
 
 }  // namespace bitext::fuzzing

@@ -1,9 +1,10 @@
-// wide_char_to_multi_byte for 932, 949 and 65001 at arbitrary capacities
-// (conversion_properties.h); the text is UTF-16, two bytes a unit, low
-// byte first. Also: the whole conversion is the conversions of its
-// characters one by one, put together (which is where its characters end);
-// a NUL-terminated conversion is the one of the text through its first NUL;
-// and UTF-16 without lone surrogates decodes back from UTF-8 unchanged.
+// wide_char_to_multi_byte for every code page of the registry and 65001 at
+// arbitrary capacities (conversion_properties.h); the text is UTF-16, two
+// bytes a unit, low byte first. Also: the whole conversion is the
+// conversions of its characters one by one, put together (which is where its
+// characters end); a NUL-terminated conversion is the one of the text
+// through its first NUL; and UTF-16 without lone surrogates decodes back
+// from UTF-8 unchanged.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-// multi_byte_to_wide_char for 932, 949 and 65001 at arbitrary capacities
-// (conversion_properties.h). Also: a NUL-terminated conversion is the one
-// of the text through its first NUL, with the NUL the last unit only; no
-// text gives more units than it has bytes; and well-formed UTF-8 encodes
-// back into the same bytes.
+// multi_byte_to_wide_char for every code page of the registry and 65001 at
+// arbitrary capacities (conversion_properties.h). Also: a NUL-terminated
+// conversion is the one of the text through its first NUL, with the NUL the
+// last unit only; no text gives more units than it has bytes; and well-formed
+// UTF-8 encodes back into the same bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // code_page_to_utf8 and utf8_to_code_page, the whole-text conversions the
-// tools make, for 932 and 949 at arbitrary capacities: each must give what
+// tools make, for every code page of the registry at arbitrary capacities: each must give what
 // the two calls through UTF-16 give (the same result and the same bytes in
 // the whole buffer), except for a text that decodes to a surrogate unit,
 // which the one pass leaves to those two calls, and write nothing past its
@@ -9,7 +9,8 @@
 // pack tool's quick way, where it is taken, and the quick way's vector
 // kernel, where the processor has one, writes what its scalar twin writes.
 //
-// Input: byte 0 picks the code page (bit 0) and the direction (bit 1);
+// Input: byte 0 picks the code page (its low seven bits) and the direction
+// (its top bit: set for UTF-8 to the code page);
 // bytes 1 and 2 give the capacity, 0 to 1023, low byte first; the rest is
 // the text, up to its first NUL.
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "codepage/code_pages.h"
 #include "codepage/codepage.h"
 #include "codepage/portable_codepage.h"
 #include "codepage/quick_encoding.h"
@@ -55,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < header_size)
         return 0;
-    const unsigned code_page = (data[0] & 1) != 0 ? bitext::code_page_korean : bitext::code_page_japanese;
-    const bool to_utf8 = (data[0] & 2) == 0;
+    // The low bits pick a code page of the registry, the top bit the way.
+    const unsigned code_page = bitext::code_pages[(data[0] & 0x7F) % bitext::code_page_count].number;
+    const bool to_utf8 = (data[0] & 0x80) == 0;
     const int capacity = (data[1] | data[2] << 8) % 1024;
     const std::string text(reinterpret_cast<const char*>(data + header_size), size - header_size);
     const char* const terminated = text.c_str();  // the text up to its first NUL
@@ -86,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bitext::CheckedConversion checked = bitext::code_page_to_utf8_checked(
             code_page, terminated, whole.data(), static_cast<int>(whole.size()));
         std::vector<unsigned char> room(bitext::field_decoding_room(length));
-        const bitext::DecodedText decoded = bitext::decode_text_fast(
+        const bitext::DecodedText decoded = bitext::decode_field_text(
             code_page, reinterpret_cast<const unsigned char*>(terminated), length, room.data());
         require(checked.result >= 1 && decoded.size == static_cast<std::size_t>(checked.result - 1));
         require(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(decoded.size),
@@ -103,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bitext::CheckedConversion checked =
             bitext::utf8_to_code_page_checked(code_page, terminated, whole.data(), capacity);
         const std::string after_end = "\xE3\x81\x82\xE3\x81\x82\x41\x42";
-        const bitext::QuickEncoding* const quick = bitext::quick_encoding(code_page);
+        const bitext::QuickEncoding* const quick = bitext::quick_encoding_tables(code_page);
         struct Reading {
             char after;
             bool in_words;

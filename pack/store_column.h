@@ -26,7 +26,7 @@ namespace bitext {
 template <std::size_t index>
 [[gnu::always_inline]] inline const QuickEncoding* quick_encoding_at()
 {
-    static const QuickEncoding* const quick = quick_encoding(code_pages[index].number);
+    static const QuickEncoding* const quick = quick_encoding_tables(code_pages[index].number);
     return quick;
 }
 

@@ -156,7 +156,7 @@ bool reads_as_code_page(
     std::memcpy(text, column, length);
     text[length] = 0;
     unsigned char utf8[field_decoding_room(longest)];
-    const DecodedText decoded = decode_text_fast(code_page.number, text, length, utf8);
+    const DecodedText decoded = decode_field_text(code_page.number, text, length, utf8);
     if (!decoded.exact)
         return false;
     score += characters_of_its_language(code_page, utf8, decoded.size);

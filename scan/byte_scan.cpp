@@ -1,5 +1,6 @@
 #include "scan/byte_scan.h"
 
+#include "platform/vector_level.h"
 #include "scan/scan_kernels.h"
 
 namespace bitext::scan {
@@ -56,26 +57,6 @@ void choosing_index_zeros_and_either(const unsigned char* begin, const unsigned 
 
 constexpr ScanKernels choosing_kernels{"choosing", choosing_index_either, choosing_index_zeros_and_either};
 
-#if BITEXT_SCAN_X86
-bool processor_has_sse2()
-{
-#if defined(__x86_64__)
-    return true;
-#else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sse2") != 0;
-#endif
-}
-
-bool processor_has_avx2()
-{
-    // The processor's flag, and the system's saving of the 256-bit
-    // registers, which the compiler's check includes.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-#endif
-
 struct SupportedKernels {
     const ScanKernels* list[3];
     std::size_t count;
@@ -85,11 +66,11 @@ SupportedKernels find_supported_kernels()
 {
     SupportedKernels supported{{&scalar_kernels, nullptr, nullptr}, 1};
 #if BITEXT_SCAN_X86
-    if (processor_has_sse2()) {
+    const VectorLevel level = processor_vector_level();
+    if (level >= VectorLevel::sse2)
         supported.list[supported.count++] = &sse2_kernels;
-        if (processor_has_avx2())
-            supported.list[supported.count++] = &avx2_kernels;
-    }
+    if (level >= VectorLevel::avx2)
+        supported.list[supported.count++] = &avx2_kernels;
 #endif
     return supported;
 }

@@ -243,7 +243,7 @@ bool same_as_checked(unsigned code_page, const std::string& text)
     const CheckedConversion checked =
         code_page_to_utf8_checked(code_page, text.c_str(), ended.data(), static_cast<int>(ended.size()));
     std::vector<unsigned char> room(field_decoding_room(text.size()), 0xCC);
-    const DecodedText decoded = decode_text_fast(
+    const DecodedText decoded = decode_field_text(
         code_page, reinterpret_cast<const unsigned char*>(text.c_str()), text.size(), room.data());
     const std::string written(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(decoded.size));
     const bool exact = checked.exact && checked.text_length == text.size();
@@ -306,7 +306,7 @@ bool encodes_as_checked(unsigned code_page, const std::string& text, std::size_t
         const std::string padded = text + reading.after + after_end;
         std::vector<unsigned char> out(room, 0xCC);
         std::size_t written = 0;
-        const QuickEncoding* const quick = quick_encoding(code_page);
+        const QuickEncoding* const quick = quick_encoding_tables(code_page);
         const bool taken = quick != nullptr &&
             encode_text_quickly(*quick, reinterpret_cast<const unsigned char*>(padded.data()), text.size(),
                 reading.readable, out.data(), room, written);
@@ -408,7 +408,7 @@ bool kernel_writes_as_words(
     ShortTextEncoder kernel, unsigned code_page, const std::string& text, std::size_t room)
 {
     const ::bitext::testing::KernelAgainstWords checked =
-        ::bitext::testing::kernel_against_words(kernel, *quick_encoding(code_page), text, room);
+        ::bitext::testing::kernel_against_words(kernel, *quick_encoding_tables(code_page), text, room);
     EXPECT_TRUE(checked.same) << code_page << ": " << hex_dump(text) << " in " << room
                               << (checked.kernel_took ? " taken" : "")
                               << (checked.words_took ? ", by words taken" : "");

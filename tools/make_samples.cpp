@@ -1,6 +1,6 @@
-// make_samples: writes the bundled sample tables examples/sample110.bin and
-// examples/sample170.bin from the entries below, encoding their texts with
-// the project's own conversion layer.
+// make_samples: writes the bundled sample tables examples/sampleN.bin, one
+// for each layout N of the registry, from the entries below, encoding their
+// texts with the project's own conversion layer.
 //
 //   make_samples <folder>
 //
@@ -15,19 +15,11 @@
 
 namespace {
 
-struct SampleEntry {
-    unsigned char flag;
-    const char* ja_text;  // UTF-8
-    const char* ko_text;  // UTF-8
-    const char* short_text;
-    const char* long_text;
-};
-
 // Japanese texts hold kanji, hiragana, katakana and half-width katakana;
 // Korean texts hold Hangul syllables of KS X 1001 and some outside it
 // (똠, 햏, 뷁, 쌰), which only the extended code page 949 has. The last two
 // entries fill their raw fields to the last byte.
-constexpr SampleEntry sample_entries[] = {
+constexpr bitext::RecordValues sample_entries[] = {
     {1, "見本", "견본", "A01", "Z99-abc"},
     {1, "東京都千代田区", "서울특별시 종로구", "JP13", "capital/region-01"},
     {0, "ｻﾝﾌﾟﾙ ﾃﾞｰﾀ", "똠방각하", "K-07", "half-width kana; extended hangul"},
@@ -49,10 +41,9 @@ void write_sample(const std::string& path, const bitext::RecordLayout& layout)
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         fail("cannot create", path.c_str());
-    for (const SampleEntry& entry : sample_entries) {
+    for (const bitext::RecordValues& entry : sample_entries) {
         unsigned char record[bitext::max_record_size];
-        const bitext::RecordProblem problem = bitext::build_record(
-            layout, {entry.flag, entry.ja_text, entry.ko_text, entry.short_text, entry.long_text}, record);
+        const bitext::RecordProblem problem = bitext::build_record(layout, entry, record);
         if (problem.reason != nullptr)
             fail(problem.reason, problem.text);
         if (std::fwrite(record, 1, layout.record_size, file) != layout.record_size)
@@ -71,7 +62,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    write_sample(folder + "/sample110.bin", bitext::Layout110);
-    write_sample(folder + "/sample170.bin", bitext::Layout170);
+    for (const bitext::RecordLayout& layout : bitext::record_layouts)
+        write_sample(folder + "/sample" + std::to_string(layout.record_size) + ".bin", layout);
     return 0;
 }

@@ -26,9 +26,10 @@ The report on standard error of the records that do not come back must name
 the same records on both builds, with the same closing counts; the words of
 a line may differ only in a pack run whose differences are all explained as
 above. Written to a file, as to a pipe, a report is bytes: for the dump of
-the 110-byte table of any bytes and the packs of long columns, the file must
+the first layout's table of any bytes and the packs of long columns, the file must
 hold the native report's UTF-8 bytes, with CR LF line ends.
 """
+import json
 import os
 import random
 import re
@@ -38,13 +39,25 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-# (record size, language fields as (offset, width, code page), in column order)
-LAYOUTS = {
-    110: [(1, 31, 932), (32, 31, 949)],
-    170: [(1, 51, 949), (52, 51, 932)],
-}
-RAW_FIELDS = {110: [(63, 5), (68, 42)], 170: [(103, 5), (108, 62)]}
-LANGUAGE_COLUMN_KEEP = 160
+# Filled from the native build's layout_table (read_registries): for each
+# record size, the language fields as (offset, width, code page) and the raw
+# fields as (offset, width), in column order; and how many bytes of a
+# language column pack keeps.
+LAYOUTS = {}
+RAW_FIELDS = {}
+LANGUAGE_COLUMN_KEEP = 0
+
+
+def read_registries(native):
+    global LANGUAGE_COLUMN_KEEP
+    table = json.loads(subprocess.run([os.path.join(native, 'layout_table')], stdout=subprocess.PIPE,
+                                      check=True).stdout)
+    for layout in table['layouts']:
+        fields = layout['fields']
+        LAYOUTS[layout['record_size']] = [(f['offset'], f['width'], f['code_page'])
+                                          for f in fields if f['kind'] == 'code_page_text']
+        RAW_FIELDS[layout['record_size']] = [(f['offset'], f['width']) for f in fields if f['kind'] == 'raw_text']
+    LANGUAGE_COLUMN_KEEP = table['language_column_keep']
 
 # The UTF-8 forms whose second byte Wine's decoder takes into the U+FFFD of
 # the first: overlong, surrogate and out-of-range starts.
@@ -289,7 +302,8 @@ def explain_pack(size, text, native, windows, portable):
 def refused_texts(size):
     """Texts that start with the byte-order mark of UTF-16 or UTF-32: pack
     refuses them, writing no record, with status 1."""
-    line = '|1|見本|견본|A01|Z99-abc|\r\n' if size == 110 else '|1|견본|見本|A01|Z99-abc|\r\n'
+    words = {932: '見本', 949: '견본'}
+    line = '|1|' + '|'.join(words[code_page] for _, _, code_page in LAYOUTS[size]) + '|A01|Z99-abc|\r\n'
     return {encoding: line.encode(encoding) for encoding in ('utf-16', 'utf-16-be', 'utf-32')}
 
 
@@ -318,8 +332,10 @@ def main(argv):
         sys.exit(__doc__)
     native, windows, portable, wine = argv[:4]
     work = argv[4] if len(argv) == 5 else tempfile.mkdtemp()
+    read_registries(native)
+    sizes = sorted(LAYOUTS)
     failures, explained_total, compared, reported = 0, 0, 0, 0
-    for size in (110, 170):
+    for size in sizes:
         tables = {
             'sample': open(os.path.join(ROOT, 'examples', f'sample{size}.bin'), 'rb').read(),
             'within-limits': tables_within_limits(native, size, 3000, 20261222 + size),
@@ -344,7 +360,7 @@ def main(argv):
                 failures += 1
                 print(f'dump{size} on {name}: records within the limits are reported', file=sys.stderr)
             failures += check_reports(f'dump{size} on {name}', dump_report, windows_dump_report)
-            if name == 'any-bytes' and size == 110:  # the 170-byte one reports ASCII only
+            if name == 'any-bytes' and size == sizes[0]:  # another layout's reports ASCII only
                 failures += check_report_in_file(f'dump{size} on {name}', [os.path.join(native, f'dump{size}')],
                                                  [wine, os.path.join(windows, f'dump{size}.exe')], table, work)
             reported += len(dump_report)
@@ -374,7 +390,7 @@ def main(argv):
                 print(f'pack{size} on {name}: {len(problems)} unexplained differences', file=sys.stderr)
                 for problem in problems[:10]:
                     print('  ' + problem, file=sys.stderr)
-    for size in (110, 170):
+    for size in sizes:
         failures += check_refusals(native, windows, wine, size)
         compared += len(refused_texts(size))
     print(f'compare_tools: {compared} runs compared, {reported} report lines compared, '

@@ -1,0 +1,46 @@
+#include "platform/vector_level.h"
+
+// The vector kernels exist in builds for x86 with GCC or Clang, unless
+// configured with -DBITEXT_VECTOR_SCAN=OFF.
+#if defined(BITEXT_VECTOR_SCAN) && (defined(__GNUC__) || defined(__clang__)) &&                              \
+    (defined(__x86_64__) || defined(__i386__))
+#define BITEXT_LEVELS_X86 1
+#else
+#define BITEXT_LEVELS_X86 0
+#endif
+
+namespace bitext {
+namespace {
+
+VectorLevel find_vector_level()
+{
+#if BITEXT_LEVELS_X86
+    // The processor's flags, and the system's saving of the registers they
+    // need, which the compiler's checks include.
+    __builtin_cpu_init();
+#if defined(__x86_64__)
+    const bool sse2 = true;
+#else
+    const bool sse2 = __builtin_cpu_supports("sse2") != 0;
+#endif
+    if (!sse2)
+        return VectorLevel::scalar;
+    if (__builtin_cpu_supports("avx2") == 0)
+        return VectorLevel::sse2;
+    const bool avx512 = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+        __builtin_cpu_supports("avx512vbmi2") != 0 && __builtin_cpu_supports("bmi2") != 0;
+    return avx512 ? VectorLevel::avx512 : VectorLevel::avx2;
+#else
+    return VectorLevel::scalar;
+#endif
+}
+
+}  // namespace
+
+VectorLevel processor_vector_level()
+{
+    static const VectorLevel level = find_vector_level();
+    return level;
+}
+
+}  // namespace bitext
