@@ -40,7 +40,7 @@ using bitext::FieldKind;
 inline constexpr std::size_t block_size = std::size_t{1} << 16;
 // The most one record's line can take: every byte of a text may become
 // three bytes of UTF-8, every LF two bytes.
-inline constexpr std::size_t max_line_size = std::size_t{2} * (4 * 3 * bitext::max_record_size + 16);
+inline constexpr std::size_t max_line_size = std::size_t{2} * (std::size_t{12} * bitext::max_record_size + 16);
 
 class Output {
 public:

@@ -19,6 +19,17 @@ namespace {
 constexpr std::size_t record_index_words = scan::index_words(max_record_size) + 1;
 using RecordIndex = std::uint64_t[record_index_words];
 
+// A field's bits are taken from the index as one word (field_bits).
+constexpr bool fields_fit_a_word()
+{
+    for (const RecordLayout& layout : record_layouts)
+        for (const FieldSpec& field : layout.fields)
+            if (field.width >= 64)
+                return false;
+    return true;
+}
+static_assert(fields_fit_a_word(), "dump takes a field's bits from its index as one word: a field of 64 bytes or more needs more");
+
 // The mask of a field's bits in its index: the `width` (below 64) lowest.
 constexpr std::uint64_t field_mask(std::size_t width)
 {
@@ -183,8 +194,10 @@ struct RecordScan {
         scan::index_zeros_and_either(
             bytes, bytes + size, text::separator, text::line_feed, scan.zeros, scan.marks);
     scan.marks[0] &= ~std::uint64_t{1};  // the flag byte is no value
-    scan.marked = (scan.marks[0] | scan.marks[1] | scan.marks[2]) != 0;
-    static_assert(record_index_words == 4, "a record's bytes take three words");
+    std::uint64_t any_mark = 0;
+    for (std::size_t word = 0; word + 1 < record_index_words; ++word)
+        any_mark |= scan.marks[word];
+    scan.marked = any_mark != 0;
 
     // A record surely packs back when its flag is 0 or 1, no value holds a
     // separator, every text ends with a NUL inside its field followed by

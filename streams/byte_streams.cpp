@@ -1,6 +1,7 @@
 #include "streams/byte_streams.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>

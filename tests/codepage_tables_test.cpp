@@ -280,8 +280,10 @@ private:
     int count_ = 0;
 };
 
-// A code page of the registry, whose vendor file is bestfitN.txt.
+// A code page of the registry, whose vendor file is bestfitN.txt. The
+// members are read through GetParam(), which cppcheck does not follow.
 struct CodePageCase {
+    // cppcheck-suppress unusedStructMember
     const CodePage* entry;
     unsigned code_page;
 };

@@ -1,6 +1,7 @@
 // The conversion layer held to the behaviour of the Windows conversion
 // service: the calling contract, the replacement rules of each direction,
 // and what a too-small output buffer ends up holding.
+#include "codepage/code_pages.h"
 #include "codepage/codepage.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,8 @@ TEST(CodepageContract, UnsupportedCodePagesGiveZeroAndWriteNothing)
     const std::u16string wide = u"AB";
     for (unsigned code_page : {0u, 1u, 2u, 3u, 42u, 437u, 850u, 936u, 950u, 1200u, 1201u, 1252u, 20932u,
              51949u, 65000u, 65002u, 0xFFFFFFFFu}) {
+        if (code_page_of(code_page) != nullptr)
+            continue;  // a code page of the registry is supported
         SCOPED_TRACE(code_page);
         EXPECT_EQ(multi_byte_to_wide_char(code_page, 0, narrow.c_str(), to_nul, nullptr, 0), 0);
         EXPECT_EQ(wide_char_to_multi_byte(code_page, 0, wide.c_str(), to_nul, nullptr, 0), 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -145,7 +146,7 @@ TEST(Streams, OutputTurnsEveryLfIntoCrLfAndKeepsCr)
     output->fd = sink.ends[1];
     const std::string text = "a\nb\r\nc\r";
     unsigned char* const room = output_room(*output, 2 * text.size());
-    std::memcpy(room, text.data(), text.size());
+    std::copy(text.begin(), text.end(), room);
     commit_line_text(*output, room, text.size());
     put_bytes(*output, "\n", 1);  // raw bytes are not translated
     ASSERT_TRUE(flush(*output));
