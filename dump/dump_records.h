@@ -19,7 +19,8 @@ inline constexpr std::size_t max_decoded_bytes = 3 * (max_record_size - 1) + 1;
 // column, two converted texts and two raw texts with their separators, and
 // the line's LF.
 inline constexpr std::size_t max_line_bytes = 3 + 2 * (max_decoded_bytes + 1) + 2 * max_record_size + 1;
-static_assert(2 * max_line_bytes <= stream_buffer_size, "a line, each LF doubled, fits the output buffer");
+static_assert(2 * max_line_bytes <= output_buffer_size, "a line, each LF doubled, fits the output buffer");
+static_assert(max_record_size < input_buffer_size, "a record fits the input buffer");
 
 // The line written for one record, as it stands in the output buffer
 // (until the next write), and whether the record surely packs back from

@@ -136,7 +136,7 @@ ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep);
     const std::size_t length = separator - input.position;
     unsigned char* const bytes = input.buffer + input.position;
     input.position = separator + 1;
-    return {bytes, length, length, stream_buffer_size - (separator - length), 0, current_line(input), false};
+    return {bytes, length, length, input_buffer_size - (separator - length), 0, current_line(input), false};
 }
 
 }  // namespace bitext

@@ -20,7 +20,7 @@ void read_ahead(TextInput& input, std::size_t count)
 {
     if (input.console)
         return;
-    while (input.end - input.position < count && input.end < stream_buffer_size) {
+    while (input.end - input.position < count && input.end < input_buffer_size) {
         if (!refill_text(input))
             return;
     }

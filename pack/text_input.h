@@ -35,8 +35,8 @@ struct TextInputState {
 // separators, and of its CRs and LFs (bit i % 64 of word i / 64 for byte
 // i).
 struct TextInput : ByteInput, TextInputState {
-    std::uint64_t separator_bits[scan::index_words(stream_buffer_size)];
-    std::uint64_t line_end_bits[scan::index_words(stream_buffer_size)];
+    std::uint64_t separator_bits[scan::index_words(input_buffer_size)];
+    std::uint64_t line_end_bits[scan::index_words(input_buffer_size)];
 };
 
 // Makes `input` a fresh text, as a new one starts, read from `bytes` in

@@ -152,7 +152,7 @@ bool flush(ByteOutput& output)
 
 unsigned char* output_room(ByteOutput& output, std::size_t count)
 {
-    if (stream_buffer_size - output.used < count)
+    if (output_buffer_size - output.used < count)
         flush(output);
     return output.buffer + output.used;
 }
@@ -161,9 +161,9 @@ void put_bytes(ByteOutput& output, const void* bytes, std::size_t count)
 {
     const auto* from = static_cast<const unsigned char*>(bytes);
     while (count > 0) {
-        if (output.used == stream_buffer_size)
+        if (output.used == output_buffer_size)
             flush(output);
-        const std::size_t room = stream_buffer_size - output.used;
+        const std::size_t room = output_buffer_size - output.used;
         const std::size_t taken = count < room ? count : room;
         std::memcpy(output.buffer + output.used, from, taken);
         output.used += taken;

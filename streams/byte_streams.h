@@ -11,7 +11,14 @@
 
 namespace bitext {
 
-inline constexpr std::size_t stream_buffer_size = std::size_t{64} * 1024;
+// The input buffer's size: 64 KiB, or what the build asks for with
+// -DBITEXT_INPUT_BUFFER_SIZE=N, a few hundred bytes for the fuzz targets
+// and one test build, so that every input crosses many refills.
+#ifndef BITEXT_INPUT_BUFFER_SIZE
+#define BITEXT_INPUT_BUFFER_SIZE 65536
+#endif
+inline constexpr std::size_t input_buffer_size = BITEXT_INPUT_BUFFER_SIZE;
+inline constexpr std::size_t output_buffer_size = std::size_t{64} * 1024;
 
 // Everything a ByteInput knows of where it stands, apart from its buffer,
 // which `end` makes meaningful. A fresh input is this state
@@ -32,7 +39,7 @@ struct ByteInputState {
 };
 
 struct ByteInput : ByteInputState {
-    unsigned char buffer[stream_buffer_size];
+    unsigned char buffer[input_buffer_size];
 };
 
 // Makes `input` a fresh input, as a new one starts, that reads `bytes` from
@@ -49,7 +56,7 @@ struct ByteOutputState {
 };
 
 struct ByteOutput : ByteOutputState {
-    unsigned char buffer[stream_buffer_size];
+    unsigned char buffer[output_buffer_size];
 };
 
 // Reads more input behind the unread bytes, which move to the front of the
@@ -57,7 +64,7 @@ struct ByteOutput : ByteOutputState {
 // reads nothing more ever, once the input has ended or a read has failed.
 bool refill(ByteInput& input);
 
-// The next whole record of `size` bytes (less than stream_buffer_size), as a
+// The next whole record of `size` bytes (less than input_buffer_size), as a
 // pointer into the input buffer that stays valid until the next read, or
 // nullptr at the end of the input. The bytes of an incomplete last record
 // are left unread: end - position of them.
@@ -71,7 +78,7 @@ void write_whole(int fd, const void* bytes, std::size_t count);
 bool flush(ByteOutput& output);
 
 // A place for up to `count` more bytes of output (count at most
-// stream_buffer_size), flushing the buffer first when it lacks the room.
+// output_buffer_size), flushing the buffer first when it lacks the room.
 // What is written there becomes output with commit_bytes.
 unsigned char* output_room(ByteOutput& output, std::size_t count);
 

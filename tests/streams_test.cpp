@@ -170,7 +170,7 @@ TEST(Streams, InputOverBytesStartsAfreshEachTime)
     EXPECT_FALSE(skip_to_separator(*input));
     ASSERT_TRUE(input->at_end);
 
-    std::string second(stream_buffer_size + 1000, 'x');
+    std::string second(input_buffer_size + 1000, 'x');
     second += "\r\n";
     start_text_over_bytes(*input, {reinterpret_cast<const unsigned char*>(second.data()), second.size()});
     EXPECT_FALSE(input->at_end);
