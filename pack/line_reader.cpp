@@ -4,6 +4,24 @@
 
 namespace bitext {
 
+void find_line_style(LineReader& reader)
+{
+    TextInput& input = reader.input;
+    if (input.console)
+        return;
+    bool cut = false;
+    LineEnds style = line_ends_ahead(input, field_count, cut);
+    if (cut && input.end - input.position < read_ahead_at_most) {
+        // The buffer moves: its plain bytes are found again.
+        read_ahead(input, read_ahead_at_most);
+        reader.whole_line_plain =
+            find_separators_before_line_end(input, reader.separators, field_count, reader.plain_end);
+        style = line_ends_ahead(input, field_count, cut);
+    }
+    if (style != LineEnds::unknown)
+        input.line_style = style;
+}
+
 ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep)
 {
     TextInput& input = reader.input;
@@ -11,8 +29,10 @@ ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep)
     const std::size_t k = reader.next_column - 1;
     reader.text_rules_columns |= 1u << k;
     ColumnLineEnds& ends = reader.line_ends[k];
-    ends = {column.line, 0, false, false};
+    ends = {column.line, 0, false, false, false};
     for (;;) {
+        // A CR next, and an LF read: the two bytes CR LF, read as one LF.
+        const bool at_cr = input.position < input.end && input.buffer[input.position] == text::carriage_return;
         const int byte = next_text_byte(input);
         if (byte < 0) {
             column.input_ended = true;
@@ -23,10 +43,11 @@ ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep)
         if (byte == text::line_feed) {
             ++input.line_feeds_read;
             ends.holds_cr_before_lf = ends.holds_cr_before_lf || ends.last == text::carriage_return;
+            ends.holds_cr_lf = ends.holds_cr_lf || at_cr;
         } else if (ends.last == text::carriage_return) {
             ends.holds_lone_cr = true;
         }
-        if (byte == text::carriage_return && input.lone_cr_ends_line)
+        if (byte == text::carriage_return && input.line_style == LineEnds::cr)
             ++input.line_feeds_read;
         ends.last = static_cast<unsigned char>(byte);
         ++column.length;

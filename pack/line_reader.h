@@ -37,6 +37,7 @@ struct ColumnLineEnds {
     unsigned char last;
     bool holds_lone_cr;       // a CR not before an LF
     bool holds_cr_before_lf;  // a CR, then an LF: CR CR LF in the input
+    bool holds_cr_lf;         // CR LF in the input, read as one LF
 };
 
 // A language column is read whole, up to its separator, but only its first
@@ -79,6 +80,14 @@ inline std::size_t find_plain_end(TextInput& input)
     return next_line_end(input);
 }
 
+struct LineReader;
+
+// A line whose values hold line ends: how the line itself ends (the
+// input's line_style), found ahead of it, reading ahead up to
+// read_ahead_at_most bytes where the buffer ends first. Its CRs, its notes
+// on line ends and its line numbers go by it.
+void find_line_style(LineReader& reader);
+
 // The reader of one line, made at the read position just after the line's
 // opening separator.
 struct LineReader {
@@ -92,6 +101,8 @@ struct LineReader {
         , whole_line_plain(!line_input.console &&
               find_separators_before_line_end(line_input, separators, field_count, plain_end))
     {
+        if (!whole_line_plain)
+            find_line_style(*this);
     }
 
     TextInput& input;

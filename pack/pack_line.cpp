@@ -44,28 +44,56 @@ template <typename Describe>
     describe(message->text);
 }
 
-// A column read by the text rules that holds a CR, in a text whose lines
-// end in CR alone or in CR CR LF: the column's line break was most likely
-// written by the dump as CR LF, which an editor or a program then rewrote
-// with the text's other line ends.
-void note_line_end_rewritten(LineCheck& check, const FieldSpec& field, const ColumnLineEnds& ends)
+// The kind of rewritten line break a column read by the text rules holds,
+// on a line that ends in `style`, or false for none. The dump ends every
+// line in CR LF and writes a value's LF as CR LF, its CR LF as CR CR LF:
+// on a line that ends otherwise, a CR alone, CR CR LF or CR LF in a value
+// is most likely such a line break, rewritten with the line's own ends.
+bool rewritten_break_in(LineEnds style, const ColumnLineEnds& ends, RewrittenBreak& kind)
 {
-    const bool lone = check.line_ends == LineEnds::cr && ends.holds_lone_cr;
-    const bool before_lf = check.line_ends == LineEnds::cr_cr_lf && ends.holds_cr_before_lf;
-    if (!(lone || before_lf))
+    if (style == LineEnds::cr && ends.holds_lone_cr) {
+        kind = RewrittenBreak::in_cr_lines;
+        return true;
+    }
+    if (style == LineEnds::cr_cr_lf && ends.holds_cr_before_lf) {
+        kind = RewrittenBreak::in_cr_cr_lf_lines;
+        return true;
+    }
+    if (style == LineEnds::lf && ends.holds_cr_lf) {
+        kind = RewrittenBreak::in_lf_lines;
+        return true;
+    }
+    return false;
+}
+
+// A value whose line break was rewritten: a short note on its line, which
+// the note on the text's line ends at the end of the report explains.
+void note_line_end_rewritten(LineCheck& check, LineEnds style, const FieldSpec& field, const ColumnLineEnds& ends)
+{
+    RewrittenBreak kind{};
+    if (!rewritten_break_in(style, ends, kind))
         return;
+    ++check.rewritten[static_cast<unsigned>(kind)];
     CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::none);
     if (message == nullptr)
         return;
     ReportLine& text = message->text;
-    add_text(text,
-        lone ? "the lines of the text end in CR alone, as in an editor's \"mac\" format, so the CR (0D) in "
-             : "the lines of the text end in CR CR LF, as a program that adds a CR to each CR LF "
-               "writes, so the CR LF (0D 0A) in ");
     add_text(text, field_name_text(field.name));
-    add_text(text, " is most likely a line break that the dump wrote as CR LF: ");
-    add_text(text, lone ? "CR" : "CR LF");
-    add_text(text, " is stored in its place; save the text with CR LF or LF line ends and pack it again");
+    switch (kind) {
+    case RewrittenBreak::in_cr_lines:
+        add_text(text, " holds CR (0D) where the dump most likely wrote a line break as CR LF; CR is stored");
+        break;
+    case RewrittenBreak::in_cr_cr_lf_lines:
+        add_text(text,
+            " holds CR LF (0D 0A) where the dump most likely wrote a line break as CR LF; CR LF is stored");
+        break;
+    case RewrittenBreak::in_lf_lines:
+        add_text(text,
+            " holds CR LF (0D 0A), read as LF, where the dump most likely wrote a CR LF of the record as "
+            "CR CR LF; LF is stored");
+        break;
+    }
+    add_text(text, " (see the note on line ends below)");
 }
 
 // The last column of a line that ends in a line end and is closed by a
@@ -166,7 +194,7 @@ inline bool comes_back_surely(const FieldSpec& field, const RawColumn& column)
     // (It was read by the text rules: the input ends in no other.)
     const ColumnLineEnds& ends = reader.line_ends[reader.next_column - 1];
     const bool after_line_end =
-        ends.last == text::line_feed || (ends.last == text::carriage_return && input.lone_cr_ends_line);
+        ends.last == text::line_feed || (ends.last == text::carriage_return && input.line_style == LineEnds::cr);
     note_difference(check, current_line(input) - (after_line_end ? 1 : 0), ReportCause::none,
         [&layout, &field](ReportLine& message) { describe_input_ended(message, layout, field); });
     return true;
@@ -255,7 +283,7 @@ struct LinePacking {
     for (std::size_t k = 1; k < field_count; ++k) {
         if ((reader.text_rules_columns >> k & 1u) == 0)
             continue;
-        note_line_end_rewritten(check, layout.fields[k], reader.line_ends[k]);
+        note_line_end_rewritten(check, reader.input.line_style, layout.fields[k], reader.line_ends[k]);
         if (k + 1 == field_count)
             note_missing_closing_separator(check, reader.input, layout.fields[k], reader.line_ends[k]);
     }

@@ -23,6 +23,14 @@ struct CheckMessage {
     ReportCause cause = ReportCause::none;
 };
 
+// How a line break in a value stands in the text other than the dump wrote
+// it, once an editor or a program has rewritten the text's line ends: on a
+// line that ends in CR alone, a CR where the dump wrote CR LF (for an LF of
+// the record); in CR CR LF, a CR LF where it wrote CR LF; in LF, a CR LF
+// (read as LF) where it wrote CR CR LF (for a CR LF of the record).
+enum class RewrittenBreak : unsigned { in_cr_lines, in_cr_cr_lf_lines, in_lf_lines };
+inline constexpr std::size_t rewritten_break_kinds = 3;
+
 // What a line's check has found: whether its record holds exactly what the
 // line says, and if not, every field that differs, in words, in record
 // order; and the notes on the line.
@@ -32,8 +40,10 @@ struct LineCheck {
     // The report the messages go to: none is built once it is full, as
     // it then writes none (nullptr: all are built).
     const LossReport* report = nullptr;
-    // How the text's lines end, for the notes on line ends rewritten.
-    LineEnds line_ends = LineEnds::unknown;
+    // The values of the line whose line breaks were rewritten, of each
+    // kind (RewrittenBreak): the record holds what the text says, not
+    // what the dump wrote.
+    std::size_t rewritten[rewritten_break_kinds] = {};
     // The record starts a line (not out of step, after text on the line
     // before it): the notes on its line's ends are made only then.
     bool in_step = true;

@@ -17,7 +17,7 @@ namespace {
 // its byte-order mark is refused: true, and nothing is to be read.
 struct WholeText {
     ReportCause cause = ReportCause::none;  // what every line's reports come from, once noted
-    LineEnds line_ends = LineEnds::unknown;
+    bool code_page_save = false;            // the text was saved in a code page: a byte 7C may be no '|'
 };
 
 bool judge_whole_text(const RecordLayout& layout, TextInput& input, LossReport& report, WholeText& whole)
@@ -27,8 +27,7 @@ bool judge_whole_text(const RecordLayout& layout, TextInput& input, LossReport& 
     const std::size_t unread = input.end - input.position;
     const std::size_t count = unread < judged_bytes_at_most ? unread : judged_bytes_at_most;
     const TextShape shape = judge_text_shape(layout, bytes, count);
-    whole.line_ends = shape.line_ends;
-    input.lone_cr_ends_line = shape.line_ends == LineEnds::cr;
+    input.line_style = shape.line_ends;
     const WholeTextNote note = whole_text_note(shape, bytes, count);
     if (note.cause == ReportCause::none)
         return false;
@@ -39,6 +38,7 @@ bool judge_whole_text(const RecordLayout& layout, TextInput& input, LossReport& 
     }
     report_note(report, note.line);
     note_cause(report, note.cause);
+    whole.code_page_save = note.cause == ReportCause::code_page;
     // A text in another encoding or out of step on every line gives no
     // line whose report tells more than the note: all are left out.
     if (note.cause != ReportCause::code_page)
@@ -84,6 +84,129 @@ struct LastRecord {
     bool reported = false;  // its check has lines to report
 };
 
+// Why the reader is out of step, once it is noted: the records read out of
+// step after it are named together, a run of them in one line, not blamed
+// one by one on their own text.
+enum class OutOfStepCause { none, typed_separator, missing_separator, code_page_separator };
+
+struct OutOfStepRun {
+    OutOfStepCause cause = OutOfStepCause::none;
+    std::size_t cause_line = 0;
+    std::size_t records = 0;  // in the run, that do not read back
+    std::size_t first_line = 0;
+    std::size_t last_line = 0;
+};
+
+// A run of records read out of step starts after `line`, unless a note on
+// the whole text stands for every line's reports already.
+void start_run(OutOfStepRun& run, OutOfStepCause cause, std::size_t line, const WholeText& whole)
+{
+    if (whole.cause == ReportCause::none)
+        run = OutOfStepRun{cause, line, 0, 0, 0};
+}
+
+// The line that names a run: "lines 11-3001: 2991 records read out of step
+// after the '|' typed on line 10 do not read back exactly".
+void end_run(LossReport& report, OutOfStepRun& run)
+{
+    if (run.records > 0) {
+        ReportLine line;
+        add_text(line, run.first_line == run.last_line ? "line " : "lines ");
+        add_number(line, run.first_line);
+        if (run.first_line != run.last_line) {
+            add_text(line, "\xE2\x80\x93");  // an en dash
+            add_number(line, run.last_line);
+        }
+        add_text(line, ": ");
+        add_number(line, run.records);
+        add_text(line, run.records == 1 ? " record read out of step after " : " records read out of step after ");
+        switch (run.cause) {
+        case OutOfStepCause::typed_separator:
+            add_text(line, "the '|' too many on line ");
+            break;
+        case OutOfStepCause::missing_separator:
+            add_text(line, "the closing '|' missing on line ");
+            break;
+        case OutOfStepCause::code_page_separator:
+            add_text(line, "the byte 7C of a double-byte character, read as '|', on line ");
+            break;
+        case OutOfStepCause::none:
+            break;
+        }
+        add_number(line, run.cause_line);
+        add_text(line, run.records == 1 ? " does not read back exactly" : " do not read back exactly");
+        report_run(report, line);
+    }
+    run.cause = OutOfStepCause::none;
+}
+
+// The values whose line breaks were rewritten, of each kind, over the
+// whole text: how many, and where the first stands.
+struct RewrittenBreaks {
+    std::size_t values[rewritten_break_kinds] = {};
+    std::size_t first_line[rewritten_break_kinds] = {};
+};
+
+void count_rewritten_breaks(RewrittenBreaks& breaks, const LineCheck& check, std::size_t line, LossReport& report)
+{
+    bool any = false;
+    for (std::size_t k = 0; k < rewritten_break_kinds; ++k) {
+        if (check.rewritten[k] == 0)
+            continue;
+        if (breaks.values[k] == 0)
+            breaks.first_line[k] = line;
+        breaks.values[k] += check.rewritten[k];
+        any = true;
+    }
+    if (any)
+        ++report.records_rewritten;
+}
+
+// The note on the text's line ends, one for each kind of rewritten line
+// break, with the count of values and the first line: what was stored,
+// which tools rewrite line ends so, and what gives the dump's text back.
+void note_rewritten_breaks(LossReport& report, const RewrittenBreaks& breaks)
+{
+    for (std::size_t k = 0; k < rewritten_break_kinds; ++k) {
+        const std::size_t values = breaks.values[k];
+        if (values == 0)
+            continue;
+        ReportLine line;
+        add_number(line, values);
+        add_text(line, values == 1 ? " value" : " values");
+        switch (static_cast<RewrittenBreak>(k)) {
+        case RewrittenBreak::in_cr_lines:
+            add_text(line, " on lines that end in CR alone, the first on line ");
+            add_number(line, breaks.first_line[k]);
+            add_text(line, values == 1 ? ", holds" : ", hold");
+            add_text(line,
+                " CR where the dump wrote a line break as CR LF, and CR is stored in its place: vim's "
+                "ff=mac and unix2mac write every CR LF as CR; restore the text with mac2unix, or in vim with "
+                ":e ++ff=mac and then :set ff=dos, and pack it again");
+            break;
+        case RewrittenBreak::in_cr_cr_lf_lines:
+            add_text(line, " on lines that end in CR CR LF, the first on line ");
+            add_number(line, breaks.first_line[k]);
+            add_text(line, values == 1 ? ", holds" : ", hold");
+            add_text(line,
+                " CR LF where the dump wrote a line break as CR LF, and CR LF is stored in its place: a "
+                "program that writes every LF as CR LF once more (Python's csv module without newline='') "
+                "makes CR CR LF of it; restore the text with dos2unix and pack it again");
+            break;
+        case RewrittenBreak::in_lf_lines:
+            add_text(line, " on lines that end in LF, the first on line ");
+            add_number(line, breaks.first_line[k]);
+            add_text(line, values == 1 ? ", holds" : ", hold");
+            add_text(line,
+                " CR LF where the dump wrote a CR LF of the record as CR CR LF, and LF is stored in its "
+                "place: dos2unix and vim's ff=unix write every CR LF as LF; restore the text in vim with "
+                ":set ff=dos (unix2dos keeps these CR LF as they are) and pack it again");
+            break;
+        }
+        report_note(report, line);
+    }
+}
+
 void note_typed_separator(LossReport& report, const LastRecord& last, const WholeText& whole)
 {
     ReportLine line;
@@ -94,21 +217,40 @@ void note_typed_separator(LossReport& report, const LastRecord& last, const Whol
     report_line_note(report, last.line, line, whole.cause);
 }
 
-void report_text_after_records(LossReport& report, const PassedText& passed, const WholeText& whole)
+void report_text_after_records(
+    LossReport& report, const PassedText& passed, bool in_run, const WholeText& whole)
 {
     ReportLine line;
     add_line_number(line, passed.line);
     describe_passed_text(line, passed, false, PassedWhere::after_last_record);
-    report_text_after_last_record(report, line, whole.cause);
+    report_text_after_last_record(report, line, whole.cause, !in_run);
 }
 
 void report_passed_text_before_record(
-    LossReport& report, const PassedText& passed, bool stray, bool noted_already, const WholeText& whole)
+    LossReport& report, const PassedText& passed, bool stray, bool written, const WholeText& whole)
 {
     ReportLine line;
     add_line_number(line, passed.line);
     describe_passed_text(line, passed, stray, PassedWhere::before_record);
-    report_passed_text(report, line, whole.cause, !noted_already);
+    report_passed_text(report, line, whole.cause, written);
+}
+
+// The record read last, once the search after it is done: reported by its
+// own lines, or, read out of step after a noted cause, counted into the
+// run.
+void report_last_record(LossReport& report, const LastRecord& last, const LineCheck& check,
+    OutOfStepRun& run, const WholeText& whole)
+{
+    if (run.cause == OutOfStepCause::none) {
+        report_line_check(report, last.record, check, whole);
+        return;
+    }
+    if (check.exact)
+        return;
+    if (run.records++ == 0)
+        run.first_line = last.line;
+    run.last_line = last.line;
+    report_record_in_run(report, last.record);
 }
 
 }  // namespace
@@ -126,8 +268,9 @@ void pack_records(const RecordLayout& layout, TextInput& input, ByteOutput& outp
     PassedText passed;
     LineCheck check;
     check.report = &report;
-    check.line_ends = whole.line_ends;
     LastRecord last;
+    OutOfStepRun run;
+    RewrittenBreaks rewritten;
     while (output.error == 0) {
         passed.found = false;
         const bool found_separator = skip_to_separator_noting(input, state, passed);
@@ -135,36 +278,54 @@ void pack_records(const RecordLayout& layout, TextInput& input, ByteOutput& outp
             // Text straight after the record, and text straight before the
             // separator that ends the search: the record's line held more
             // separators than the record took (a line of a dump ends with
-            // its closing separator and a line end).
+            // its closing separator and a line end). In a code-page save,
+            // a double-byte character's byte 7C was read as one.
             const bool extra_separator = passed.right_after_record && state.after_text;
-            if (extra_separator && found_separator && last.in_step && !check.ran_into_next_line)
-                note_typed_separator(report, last, whole);
+            if (extra_separator && found_separator && last.in_step && !check.ran_into_next_line &&
+                run.cause == OutOfStepCause::none) {
+                if (whole.code_page_save) {
+                    start_run(run, OutOfStepCause::code_page_separator, last.line, whole);
+                } else {
+                    note_typed_separator(report, last, whole);
+                    start_run(run, OutOfStepCause::typed_separator, last.line, whole);
+                }
+            }
         }
         if (last.reported) {
-            report_line_check(report, last.record, check, whole);
+            report_last_record(report, last, check, run, whole);
             last.reported = false;
         }
+        if (check.ran_into_next_line && last.in_step && run.cause == OutOfStepCause::none)
+            start_run(run, OutOfStepCause::missing_separator, last.line, whole);
+        // The text passed over is part of the run too, when the record
+        // after it is read out of step.
+        const bool in_run = run.cause != OutOfStepCause::none;
         if (!found_separator) {
             if (passed.found)
-                report_text_after_records(report, passed, whole);
+                report_text_after_records(report, passed, in_run, whole);
             break;
         }
         if (passed.found) {
             const bool stray = passed.right_after_record && !state.line_end_since_record;
-            report_passed_text_before_record(report, passed, stray, check.ran_into_next_line, whole);
+            report_passed_text_before_record(report, passed, stray, !check.ran_into_next_line && !in_run, whole);
         }
         unsigned char* const record = output_room(output, layout.record_size);
         std::memset(record, 0, layout.record_size);
         check.exact = true;
         check.messages_used = 0;
         check.ran_into_next_line = false;
+        for (std::size_t& values : check.rewritten)
+            values = 0;
         last.line = current_line(input);
         last.in_step = !state.after_record || (state.line_end_since_record && !passed.found);
         check.in_step = last.in_step;
+        if (last.in_step)
+            end_run(report, run);  // the reader is back in step
         pack_line(layout, input, record, &check);
         if (input.error != 0)
             break;  // a failed read leaves no half-read record behind
         commit_bytes(output, layout.record_size);
+        count_rewritten_breaks(rewritten, check, last.line, report);
         last.record = records;
         last.reported = !check.exact || check.messages_used > 0;
         ++records;
@@ -172,7 +333,9 @@ void pack_records(const RecordLayout& layout, TextInput& input, ByteOutput& outp
         state.line_end_since_record = false;
     }
     if (last.reported)  // the output failed after the record
-        report_line_check(report, last.record, check, whole);
+        report_last_record(report, last, check, run, whole);
+    end_run(report, run);
+    note_rewritten_breaks(report, rewritten);
     finish_report(report, records);
 }
 

@@ -40,6 +40,13 @@ void end_byte_order_mark(const TextInput& input, SkipState& state, PassedText& p
     note_passed_text(input, state, passed, text::byte_order_mark.data(), seen);
 }
 
+// The CRs passed over just before a byte that is no LF, each a line end.
+void count_lone_carriage_returns(TextInput& input, SkipState& state)
+{
+    input.line_feeds_read += state.carriage_returns_pending;
+    state.carriage_returns_pending = 0;
+}
+
 void pass_over_byte(TextInput& input, SkipState& state, PassedText& passed, unsigned char byte)
 {
     if (state.byte_order_mark_seen > 0) {
@@ -56,8 +63,12 @@ void pass_over_byte(TextInput& input, SkipState& state, PassedText& passed, unsi
         const bool second_of_pair = byte == text::line_feed && state.after_carriage_return;
         state.after_carriage_return = byte == text::carriage_return;
         state.after_text = false;
-        if (byte == text::line_feed ? !(second_of_pair && input.lone_cr_ends_line) : input.lone_cr_ends_line)
+        if (byte == text::line_feed) {
+            state.carriage_returns_pending = 0;
             ++input.line_feeds_read;
+        } else {
+            ++state.carriage_returns_pending;
+        }
         state.line_end_since_record = true;
         if (passed.found)
             state.line_ends_pending += second_of_pair ? 0 : 1;
@@ -65,6 +76,7 @@ void pass_over_byte(TextInput& input, SkipState& state, PassedText& passed, unsi
     }
     state.after_carriage_return = false;
     state.after_text = true;
+    count_lone_carriage_returns(input, state);
     if (!passed.found && byte == text::byte_order_mark[0]) {
         state.byte_order_mark_seen = 1;
         return;
@@ -79,19 +91,23 @@ bool skip_to_separator_noting_slowly(TextInput& input, SkipState& state, PassedT
     state.line_ends_pending = 0;
     state.after_carriage_return = false;
     state.after_text = false;
+    state.carriage_returns_pending = 0;
     if (input.console) {
         for (int byte = next_text_byte(input); byte >= 0; byte = next_text_byte(input)) {
             if (byte == text::separator) {
+                count_lone_carriage_returns(input, state);
                 end_byte_order_mark(input, state, passed);
                 return true;
             }
             pass_over_byte(input, state, passed, static_cast<unsigned char>(byte));
         }
+        count_lone_carriage_returns(input, state);
         end_byte_order_mark(input, state, passed);
         return false;
     }
     for (;;) {
         if (input.position == input.end && !refill_text(input)) {
+            count_lone_carriage_returns(input, state);
             end_byte_order_mark(input, state, passed);
             return false;
         }
@@ -102,6 +118,7 @@ bool skip_to_separator_noting_slowly(TextInput& input, SkipState& state, PassedT
             pass_over_byte(input, state, passed, from[k]);
         input.position = separator;
         if (separator != input.end) {
+            count_lone_carriage_returns(input, state);
             end_byte_order_mark(input, state, passed);
             ++input.position;
             return true;

@@ -23,6 +23,10 @@ struct SkipState {
     unsigned byte_order_mark_seen = 0;   // bytes of a byte-order mark matched so far
     std::size_t line_ends_pending = 0;   // line ends passed over after text, not yet in its excerpt
     bool after_carriage_return = false;  // the last byte passed over was a CR
+    // CRs in a row passed over just now, not yet counted as line ends:
+    // before an LF they are part of its line end (CR LF, CR CR LF), before
+    // anything else each ends a line of its own.
+    std::size_t carriage_returns_pending = 0;
     bool after_text = false;             // the last byte passed over was text, no line end
 };
 

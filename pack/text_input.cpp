@@ -4,6 +4,25 @@
 
 namespace bitext {
 
+LineEnds line_ends_at(const unsigned char* bytes, std::size_t count, std::size_t at, bool input_ends)
+{
+    if (at >= count)
+        return LineEnds::unknown;
+    if (bytes[at] == text::line_feed)
+        return LineEnds::lf;
+    if (bytes[at] != text::carriage_return)
+        return LineEnds::unknown;
+    if (at + 1 >= count)
+        return input_ends ? LineEnds::cr : LineEnds::unknown;
+    if (bytes[at + 1] == text::line_feed)
+        return LineEnds::cr_lf;
+    if (bytes[at + 1] != text::carriage_return)
+        return LineEnds::cr;
+    if (at + 2 >= count)
+        return input_ends ? LineEnds::cr : LineEnds::unknown;
+    return bytes[at + 2] == text::line_feed ? LineEnds::cr_cr_lf : LineEnds::cr;
+}
+
 void start_text_over_bytes(TextInput& input, std::span<const unsigned char> bytes)
 {
     start_input_over_bytes(static_cast<ByteInput&>(input), bytes);
@@ -86,6 +105,23 @@ std::size_t next_separator_through_index(TextInput& input, std::size_t limit)
     if (!input.indexed)
         index_buffer(input);
     return next_set_bit(input.separator_bits, input.position, limit < input.end ? limit : input.end);
+}
+
+LineEnds line_ends_ahead(TextInput& input, std::size_t count, bool& cut)
+{
+    if (!input.indexed)
+        index_buffer(input);
+    std::size_t at = input.position;
+    cut = true;
+    for (std::size_t k = 0; k < count; ++k) {
+        at = next_set_bit(input.separator_bits, at, input.end);
+        if (at == input.end)
+            return LineEnds::unknown;
+        ++at;
+    }
+    // A line end of up to three bytes, cut when fewer are there.
+    cut = input.end - at < 3 && !input.at_end;
+    return line_ends_at(input.buffer, input.end, at, input.at_end);
 }
 
 bool skip_to_separator(TextInput& input)

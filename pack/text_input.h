@@ -16,6 +16,16 @@
 
 namespace bitext {
 
+// How a line ends, as the bytes stand in the input (before CR LF is read as
+// LF): after its closing separator, or, for the text as a whole, after its
+// first record's line.
+enum class LineEnds { unknown, cr_lf, lf, cr, cr_cr_lf };
+
+// The line ends that start at `at` of the `count` bytes at `bytes`, or
+// unknown: no line end, or one cut by the end of the bytes, unless the
+// input ends there (`input_ends`), which ends a CR alone too.
+LineEnds line_ends_at(const unsigned char* bytes, std::size_t count, std::size_t at, bool input_ends);
+
 // What the text's readers know apart from the bytes and their index. A
 // fresh text is this value-initialised (start_text_over_bytes).
 struct TextInputState {
@@ -25,10 +35,11 @@ struct TextInputState {
     // The LFs read so far, as text, by the readers that count them (every
     // text reader of the pack tool); one CR LF pair is one.
     std::size_t line_feeds_read = 0;
-    // In a text whose lines end in CR alone, those readers count each CR
-    // that is not before an LF among the line feeds too, as an editor
-    // counts the lines.
-    bool lone_cr_ends_line = false;
+    // How the line being read ends, found ahead of it where the line's
+    // values hold line ends (LineReader), else as the last such line or the
+    // text's first line ends. Where it is CR alone, a CR inside a value is
+    // a line end too, as an editor counts the lines.
+    LineEnds line_style = LineEnds::unknown;
 };
 
 // The input of the pack tool: its bytes, and an index of the buffer's
@@ -157,6 +168,15 @@ inline bool find_separators_before_line_end(
         line_ends = input.line_end_bits[word];
     }
 }
+
+// How the line at the read position ends, as far as the buffer shows it:
+// the line ends after the `count`-th separator from the read position, the
+// line's last, its columns' line ends read as bytes. Unknown when no line
+// end follows that separator, or when the buffer ends first (`cut`).
+LineEnds line_ends_ahead(TextInput& input, std::size_t count, bool& cut);
+
+// The most bytes that pack reads ahead of the record it packs.
+inline constexpr std::size_t read_ahead_at_most = 4096;
 
 // The number, from 1, of the line being read, every LF ending one.
 inline std::size_t current_line(const TextInput& input)

@@ -104,21 +104,6 @@ bool next_record_columns(
     return true;
 }
 
-LineEnds line_ends_after(const unsigned char* bytes, std::size_t count, std::size_t at)
-{
-    if (at >= count)
-        return LineEnds::unknown;
-    if (bytes[at] == text::line_feed)
-        return LineEnds::lf;
-    if (bytes[at] != text::carriage_return || at + 1 >= count)
-        return LineEnds::unknown;
-    if (bytes[at + 1] == text::line_feed)
-        return LineEnds::cr_lf;
-    if (bytes[at + 1] != text::carriage_return)
-        return LineEnds::cr;
-    return at + 2 < count && bytes[at + 2] == text::line_feed ? LineEnds::cr_cr_lf : LineEnds::unknown;
-}
-
 bool is_ascii(const unsigned char* bytes, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
@@ -263,7 +248,7 @@ TextShape judge_text_shape(const RecordLayout& layout, const unsigned char* byte
     std::size_t at = 0;
     RecordColumns first{};
     if (next_record_columns(bytes, count, at, first))
-        shape.line_ends = line_ends_after(bytes, count, first.end);
+        shape.line_ends = line_ends_at(bytes, count, first.end, false);
     shape.code_page_save = judge_code_page_save(layout, bytes, count);
     shape.no_line_closed = judge_no_line_closed(bytes, count);
     return shape;

@@ -17,6 +17,7 @@
 #include <cstddef>
 
 #include "layouts/record_layout.h"
+#include "pack/text_input.h"
 #include "report/loss_report.h"
 
 namespace bitext {
@@ -25,10 +26,6 @@ inline constexpr std::size_t judged_bytes_at_least = 4096;
 inline constexpr std::size_t judged_bytes_at_most = 4096;
 
 enum class TextEncoding { utf8, utf16le, utf16be, utf32le, utf32be };
-
-// How the first record's line ends, after its closing separator, as the
-// bytes stand in the input (before CR LF is read as LF).
-enum class LineEnds { unknown, cr_lf, lf, cr, cr_cr_lf };
 
 struct TextShape {
     TextEncoding encoding = TextEncoding::utf8;

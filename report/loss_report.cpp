@@ -168,6 +168,18 @@ void report_record(LossReport& report, std::size_t record, const ReportLine& lin
     write_capped_line(report, line, cause);
 }
 
+void report_record_in_run(LossReport& report, std::size_t record)
+{
+    ++report.records_reported;
+    if (report.hook != nullptr)
+        report.hook(report.hook_context, record);
+}
+
+void report_run(LossReport& report, const ReportLine& line)
+{
+    write_capped_line(report, line, ReportCause::none);
+}
+
 void report_record_again(LossReport& report, const ReportLine& line, ReportCause cause)
 {
     write_capped_line(report, line, cause);
@@ -180,11 +192,12 @@ void report_passed_text(LossReport& report, const ReportLine& line, ReportCause 
         write_capped_line(report, line, cause);
 }
 
-void report_text_after_last_record(LossReport& report, const ReportLine& line, ReportCause cause)
+void report_text_after_last_record(LossReport& report, const ReportLine& line, ReportCause cause, bool written)
 {
     report.text_after_last_record = true;
     ++report.lines_passed_over;
-    write_capped_line(report, line, cause);
+    if (written)
+        write_capped_line(report, line, cause);
 }
 
 void report_dropped_bytes(LossReport& report, std::size_t count, const ReportLine& line)
@@ -247,12 +260,29 @@ void add_dropped_bytes(ReportLine& line, std::size_t count)
     add_text(line, " dropped");
 }
 
-// "all 7 records read back exactly", "the 1 record reads back exactly"
-void add_records_read_back(ReportLine& line, std::size_t records, const char* article)
+// ", and 3 hold line breaks other than the dump wrote": records whose
+// line ends were rewritten, which come back as the text has them only.
+void add_records_rewritten(ReportLine& line, std::size_t rewritten)
+{
+    add_text(line, ", and ");
+    add_number(line, rewritten);
+    add_text(line, rewritten == 1 ? " holds line breaks other than the dump wrote"
+                                  : " hold line breaks other than the dump wrote");
+}
+
+// "all 7 records read back exactly", "the 1 record reads back exactly";
+// where line ends were rewritten, "all 7 records read back as the text
+// has them, and 3 hold line breaks other than the dump wrote".
+void add_records_read_back(ReportLine& line, std::size_t records, const char* article, std::size_t rewritten)
 {
     add_text(line, article);
     add_records(line, records, " record reads", " records read");
-    add_text(line, " back exactly");
+    if (rewritten == 0) {
+        add_text(line, " back exactly");
+        return;
+    }
+    add_text(line, " back as the text has them");
+    add_records_rewritten(line, rewritten);
 }
 
 const char* all_or_the(std::size_t records)
@@ -274,6 +304,8 @@ void finish_report(const LossReport& report, std::size_t records)
         add_text(line, " of ");
         add_records(line, records, " record does", " records do");
         add_text(line, " not read back exactly");
+        if (report.records_rewritten > 0)
+            add_records_rewritten(line, report.records_rewritten);
         if (passed_over) {
             add_text(line, ", and ");
             add_lines_passed_over(line, report.lines_passed_over);
@@ -289,17 +321,17 @@ void finish_report(const LossReport& report, std::size_t records)
         add_records(line, report.bytes_dropped, " byte is", " bytes are");
         add_text(line, " dropped");
     } else if (passed_over) {
-        add_records_read_back(line, records, all_or_the(records));
+        add_records_read_back(line, records, all_or_the(records), report.records_rewritten);
         add_text(line, "; ");
         add_lines_passed_over(line, report.lines_passed_over);
     } else if (dropped) {
         add_dropped_bytes(line, report.bytes_dropped);
         add_text(line, "; ");
-        add_records_read_back(line, records, "the ");
+        add_records_read_back(line, records, "the ", report.records_rewritten);
     } else if (records == 0) {
         add_text(line, "no record was read");
     } else {
-        add_records_read_back(line, records, all_or_the(records));
+        add_records_read_back(line, records, all_or_the(records), report.records_rewritten);
     }
     // Every record reads back as the text has it, but the text itself is
     // judged to have been changed by mistake: the closing line says so

@@ -105,6 +105,9 @@ struct LossReport {
     std::size_t lines_passed_over = 0;  // pack: lines on which text was passed over
     bool input_refused = false;         // pack: the input is no text it can read (a run that failed)
     std::size_t bytes_dropped = 0;      // dump: the bytes of an incomplete last record
+    // pack: records that hold what the text says, but a line break other
+    // than the dump wrote, the text's line ends rewritten (noted)
+    std::size_t records_rewritten = 0;
     unsigned noted_causes = 0;          // bit 1 << cause for each ReportCause noted
     ReportedRecordHook hook = nullptr;
     void* hook_context = nullptr;
@@ -133,6 +136,15 @@ inline bool report_has_room(const LossReport& report, ReportCause cause = Report
 void report_record(
     LossReport& report, std::size_t record, const ReportLine& line, ReportCause cause = ReportCause::none);
 
+// A record that does not read back, read out of step after a cause that
+// is noted: counted and named by the line of its run (report_run), not by
+// a line of its own.
+void report_record_in_run(LossReport& report, std::size_t record);
+
+// The line that names a run of records read out of step: a loss line,
+// under the cap like the others.
+void report_run(LossReport& report, const ReportLine& line);
+
 // Another line for a record already reported, for a further field that
 // does not come back: under the cap, not counted again.
 void report_record_again(LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none);
@@ -144,9 +156,10 @@ void report_record_again(LossReport& report, const ReportLine& line, ReportCause
 void report_passed_text(
     LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none, bool written = true);
 
-// Reports text passed over after the last record.
+// Reports text passed over after the last record; `written` false counts
+// it only.
 void report_text_after_last_record(
-    LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none);
+    LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none, bool written = true);
 
 // Reports the `count` bytes of an incomplete last record, which are dropped.
 void report_dropped_bytes(LossReport& report, std::size_t count, const ReportLine& line);

@@ -68,12 +68,26 @@ const NoteCase note_cases[] = {
         [](const RecordLayout& l) {
             return line(l, "a", "b", "d", "\r") + line(l, "a", "b", "x\ry", "\r") + "|7|a|b|c|d|\r";
         },
-        "line 2: note: the lines of the text end in CR alone", "the CR (0D) in long_text"},
+        "line 2: note: long_text holds CR (0D) where the dump most likely wrote a line break as CR LF",
+        "see the note on line ends below"},
     {"lines ended by CR CR LF (a csv writer in text mode)",
         [](const RecordLayout& l) {
             return line(l, "a", "b", "d", "\r\r\n") + line(l, "x\r\r\ny", "b", "d", "\r\r\n");
         },
-        "line 2: note: the lines of the text end in CR CR LF", "the CR LF (0D 0A) in ja_text"},
+        "line 2: note: ja_text holds CR LF (0D 0A) where the dump most likely wrote a line break as CR LF",
+        "CR LF is stored"},
+    {"lines ended by LF, a value's CR LF once written as CR CR LF (dos2unix, vim's ff=unix)",
+        [](const RecordLayout& l) {
+            return line(l, "a", "b", "d", "\n") + line(l, "a", "b", "x\r\ny", "\n") + line(l, "a", "b", "d", "\n");
+        },
+        "line 2: note: long_text holds CR LF (0D 0A), read as LF, where the dump most likely wrote a CR LF",
+        "LF is stored"},
+    {"a text of CR LF lines joined to one of CR lines (cat)",
+        [](const RecordLayout& l) {
+            return line(l, "a", "b") + line(l, "a", "b", "x\r\ny") + line(l, "a", "b", "d", "\r") +
+                line(l, "a", "b", "x\ry", "\r");
+        },
+        "line 5: note: long_text holds CR (0D)", "see the note on line ends below"},
     {"one line without its closing separator",
         [](const RecordLayout& l) {
             return line(l, "a", "b") + line(l, "a", "b", "d", "\r\n", "") + line(l, "a", "b");
@@ -261,14 +275,20 @@ TEST(PackNotes, TheClosingLinePointsToTheNotesWhereNoRecordIsLost)
         const std::string text = line(layout, "a", "b", "one\rtwo", "\r") + line(layout, "a", "b", "", "\r") +
             line(layout, "a", "b", "three\rfour", "\r");
         const std::vector<std::string> lines = lines_of(testing::run_tool(tool->path(), text).error);
-        ASSERT_EQ(lines.size(), 3u);
-        EXPECT_NE(lines[0].find(": line 1: note: the lines of the text end in CR alone"), std::string::npos);
-        EXPECT_NE(lines[1].find(": line 4: note: the lines of the text end in CR alone"), std::string::npos);
-        EXPECT_EQ(lines[2], name + ": all 3 records read back exactly; see the 2 notes above");
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_NE(lines[0].find(": line 1: note: long_text holds CR (0D)"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[1].find(": line 4: note: long_text holds CR (0D)"), std::string::npos) << lines[1];
+        EXPECT_NE(lines[2].find(": note: 2 values on lines that end in CR alone, the first on line 1, hold CR"),
+            std::string::npos)
+            << lines[2];
+        EXPECT_EQ(lines[3],
+            name + ": all 3 records read back as the text has them, and 2 hold line breaks other than the "
+                   "dump wrote; see the 3 notes above");
         const std::string one_note =
             line(layout, "a", "b", "one\rtwo", "\r") + line(layout, "a", "b", "", "\r");
         EXPECT_EQ(lines_of(testing::run_tool(tool->path(), one_note).error).back(),
-            name + ": all 2 records read back exactly; see the note above");
+            name + ": all 2 records read back as the text has them, and 1 holds line breaks other than the "
+                   "dump wrote; see the 2 notes above");
     }
 }
 

@@ -49,14 +49,28 @@ struct ReportRead {
 ReportRead read_report(const std::string& report, const std::string& tool, const std::string& key)
 {
     ReportRead read;
+    // A line of the text may be named by several report lines, one for
+    // each field and note: each line number counts once.
+    const auto name = [&read](std::size_t number) {
+        if (read.named.empty() || read.named.back() < number)
+            read.named.push_back(number);
+    };
     for (const std::string& reported : lines_of(report)) {
         const std::string prefix = tool + ": " + key;
+        // "lines 11–3001: ...", a run of records read out of step, names
+        // the lines from the first to the last.
+        const std::string range_prefix = tool + ": " + key.substr(0, key.size() - 1) + "s ";
         if (reported.compare(0, prefix.size(), prefix) == 0) {
-            // A line of the text may be named by several report lines,
-            // one for each field and note: each line number counts once.
-            const std::size_t number = std::stoul(reported.substr(prefix.size()));
-            if (read.named.empty() || read.named.back() != number)
-                read.named.push_back(number);
+            name(std::stoul(reported.substr(prefix.size())));
+            if (read.first.empty())
+                read.first = reported;
+        } else if (reported.compare(0, range_prefix.size(), range_prefix) == 0) {
+            const std::string range = reported.substr(range_prefix.size());
+            const std::size_t dash = range.find("\xE2\x80\x93");
+            const std::size_t first = std::stoul(range);
+            const std::size_t last = dash == std::string::npos ? first : std::stoul(range.substr(dash + 3));
+            for (std::size_t number = first; number <= last; ++number)
+                name(number);
             if (read.first.empty())
                 read.first = reported;
         } else {
