@@ -137,7 +137,7 @@ void end_run(LossReport& report, OutOfStepRun& run)
         add_text(line, run.records == 1 ? " does not read back exactly" : " do not read back exactly");
         report_run(report, line);
     }
-    run.cause = OutOfStepCause::none;
+    run = OutOfStepRun{};
 }
 
 // The values whose line breaks were rewritten, of each kind, over the
@@ -270,6 +270,7 @@ void pack_records(const RecordLayout& layout, TextInput& input, ByteOutput& outp
     check.report = &report;
     LastRecord last;
     OutOfStepRun run;
+    std::size_t line_in_step = 1;  // where the last record that started its line started
     RewrittenBreaks rewritten;
     while (output.error == 0) {
         passed.found = false;
@@ -282,13 +283,9 @@ void pack_records(const RecordLayout& layout, TextInput& input, ByteOutput& outp
             // a double-byte character's byte 7C was read as one.
             const bool extra_separator = passed.right_after_record && state.after_text;
             if (extra_separator && found_separator && last.in_step && !check.ran_into_next_line &&
-                run.cause == OutOfStepCause::none) {
-                if (whole.code_page_save) {
-                    start_run(run, OutOfStepCause::code_page_separator, last.line, whole);
-                } else {
-                    note_typed_separator(report, last, whole);
-                    start_run(run, OutOfStepCause::typed_separator, last.line, whole);
-                }
+                run.cause == OutOfStepCause::none && !whole.code_page_save) {
+                note_typed_separator(report, last, whole);
+                start_run(run, OutOfStepCause::typed_separator, last.line, whole);
             }
         }
         if (last.reported) {
@@ -297,6 +294,15 @@ void pack_records(const RecordLayout& layout, TextInput& input, ByteOutput& outp
         }
         if (check.ran_into_next_line && last.in_step && run.cause == OutOfStepCause::none)
             start_run(run, OutOfStepCause::missing_separator, last.line, whole);
+        // Whether the record to come starts its line: the reader is back in
+        // step, which ends a run; in a code-page save, one that does not
+        // was put out of step by a byte 7C of a character read as a
+        // separator, on the line of the last that did.
+        const bool next_in_step = !state.after_record || (state.line_end_since_record && !passed.found);
+        if (next_in_step && found_separator)
+            end_run(report, run);
+        else if (!next_in_step && whole.code_page_save && run.cause == OutOfStepCause::none)
+            start_run(run, OutOfStepCause::code_page_separator, line_in_step, whole);
         // The text passed over is part of the run too, when the record
         // after it is read out of step.
         const bool in_run = run.cause != OutOfStepCause::none;
@@ -317,10 +323,10 @@ void pack_records(const RecordLayout& layout, TextInput& input, ByteOutput& outp
         for (std::size_t& values : check.rewritten)
             values = 0;
         last.line = current_line(input);
-        last.in_step = !state.after_record || (state.line_end_since_record && !passed.found);
+        last.in_step = next_in_step;
         check.in_step = last.in_step;
         if (last.in_step)
-            end_run(report, run);  // the reader is back in step
+            line_in_step = last.line;
         pack_line(layout, input, record, &check);
         if (input.error != 0)
             break;  // a failed read leaves no half-read record behind

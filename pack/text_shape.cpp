@@ -5,6 +5,7 @@
 #include "codepage/code_pages.h"
 #include "codepage/codepage.h"
 #include "codepage/utf8.h"
+#include "pack/code_page_save.h"
 #include "layouts/interchange_text.h"
 
 namespace bitext {
@@ -104,118 +105,14 @@ bool next_record_columns(
     return true;
 }
 
-bool is_ascii(const unsigned char* bytes, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        if (bytes[i] >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-// Characters that only the language of a code page writes (kana for 932,
-// Hangul for 949, as the registry has them). Which of two well-formed
-// readings of a column holds more of them is the likelier one.
-std::size_t characters_of_its_language(const CodePage& code_page, const unsigned char* utf8, std::size_t count)
-{
-    std::size_t found = 0;
-    for (std::size_t i = 0; i < count;) {
-        const std::size_t length = whole_utf8_character(utf8 + i, count - i);
-        if (length == 0)
-            break;
-        found += is_letter_of(code_page, code_point_of(utf8 + i, length)) ? 1 : 0;
-        i += length;
-    }
-    return found;
-}
-
-// Whether a column, none of it a NUL, reads as well-formed text of the code
-// page, and how many characters of its language it then holds.
-bool reads_as_code_page(
-    const CodePage& code_page, const unsigned char* column, std::size_t length, std::size_t& score)
-{
-    constexpr std::size_t longest = 160;
-    if (length > longest || std::memchr(column, 0, length) != nullptr)
-        return false;
-    unsigned char text[longest + 1];
-    std::memcpy(text, column, length);
-    text[length] = 0;
-    unsigned char utf8[field_decoding_room(longest)];
-    const DecodedText decoded = decode_field_text(code_page.number, text, length, utf8);
-    if (!decoded.exact)
-        return false;
-    score += characters_of_its_language(code_page, utf8, decoded.size);
-    return true;
-}
-
-// The code page a text's language columns were saved in, or 0. At least
-// two of the language columns are not UTF-8, more of those that are not
-// ASCII are not UTF-8 than are (a code page's text is now and then
-// well-formed UTF-8 by chance), and every one that is not UTF-8 reads well
-// in that code page. When more than one code page reads them well, the one
-// whose language they hold the most of, and on a tie the code page of the
-// field of the first column that is not UTF-8, if it is among them, else
-// the first of them in the registry.
-unsigned judge_code_page_save(const RecordLayout& layout, const unsigned char* bytes, std::size_t count)
-{
-    // Mostly all of it is UTF-8, but for a character its end may cut:
-    // nothing to look at column by column.
-    if (count - utf8_well_formed_prefix(bytes, count) < 4)
-        return 0;
-    std::size_t at = 0;
-    RecordColumns record{};
-    std::size_t not_utf8 = 0;
-    std::size_t utf8 = 0;
-    bool reads_as[code_page_count];
-    std::size_t scores[code_page_count] = {};
-    for (bool& reads : reads_as)
-        reads = true;
-    unsigned first_field_code_page = 0;
-    while (next_record_columns(bytes, count, at, record)) {
-        for (std::size_t k = 0; k < field_count; ++k) {
-            const FieldSpec& field = layout.fields[k];
-            if (field.kind != FieldKind::code_page_text || is_ascii(record.columns[k], record.lengths[k]))
-                continue;
-            if (utf8_well_formed_prefix(record.columns[k], record.lengths[k]) == record.lengths[k]) {
-                ++utf8;
-                continue;
-            }
-            if (not_utf8++ == 0)
-                first_field_code_page = field.code_page;
-            for (std::size_t c = 0; c < code_page_count; ++c)
-                reads_as[c] = reads_as[c] &&
-                    reads_as_code_page(code_pages[c], record.columns[k], record.lengths[k], scores[c]);
-        }
-    }
-    if (not_utf8 < 2 || not_utf8 <= utf8)
-        return 0;
-    std::size_t best = code_page_count;
-    bool tied = false;
-    for (std::size_t c = 0; c < code_page_count; ++c) {
-        if (!reads_as[c])
-            continue;
-        if (best == code_page_count || scores[c] > scores[best]) {
-            best = c;
-            tied = false;
-        } else if (scores[c] == scores[best]) {
-            tied = true;
-        }
-    }
-    if (best == code_page_count)
-        return 0;
-    const std::size_t field_place = code_page_index(first_field_code_page);
-    if (tied && field_place < code_page_count && reads_as[field_place] && scores[field_place] == scores[best])
-        return first_field_code_page;
-    return code_pages[best].number;
-}
-
 // Whether at least two whole lines open with a separator, and every whole
-// line but a blank one opens with one and holds exactly field_count of
-// them: one short of a line a dump writes, as when the empty column after
-// the last separator was dropped. A dump's own text never has that shape:
-// each record's lines hold six separators in all and its last line ends
-// with one, so its lines cannot all hold five, but for a value that holds a
-// separator, which dump reports.
+// line but a blank one holds exactly field_count separators: one short of
+// a line a dump writes, as when the empty column after the last separator
+// was dropped. A spreadsheet writes a value's line break as a row of its
+// own, padded with separators to the same count, and it need not open with
+// one. A dump's own text never has that shape: each record's lines hold
+// six separators in all, so its lines cannot all hold five, but for a
+// value that holds a separator, which dump reports.
 bool judge_no_line_closed(const unsigned char* bytes, std::size_t count)
 {
     std::size_t open_lines = 0;
@@ -228,9 +125,9 @@ bool judge_no_line_closed(const unsigned char* bytes, std::size_t count)
         if (end == count)
             break;  // a line not whole yet
         if (end > i) {
-            if (bytes[i] != text::separator || separators != field_count)
+            if (separators != field_count)
                 return false;
-            ++open_lines;
+            open_lines += bytes[i] == text::separator ? 1 : 0;
         }
         i = end + 1;
     }
