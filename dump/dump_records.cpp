@@ -1,6 +1,8 @@
 #include "dump/dump_records.h"
 
+#include <algorithm>
 #include <bit>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 
@@ -314,6 +316,59 @@ void note_other_layout(
     note_cause(report, ReportCause::record_layout);
 }
 
+// A raw field whose text holds CR CR LF, which its line gives as CR CR CR
+// LF: a text whose lines a converter rewrites loses it, and pack would take
+// the text then for one so rewritten. Noted on the record's line; it comes
+// back as it is.
+void note_carriage_returns_before_line_feed(
+    const RecordLayout& layout, ByteView record, std::size_t line_number, LossReport& report)
+{
+    static constexpr unsigned char crs_before_lf[] = {text::carriage_return, text::carriage_return, text::line_feed};
+    for (const FieldSpec& field : layout.fields) {
+        if (field.kind != FieldKind::raw_text)
+            continue;
+        const ByteView value = field_text(layout, record, field);
+        if (std::search(value.begin(), value.end(), std::begin(crs_before_lf), std::end(crs_before_lf)) == value.end())
+            continue;
+        ReportLine line;
+        add_text(line, field_name_text(field.name));
+        add_text(line,
+            " holds CR CR LF (0D 0D 0A), which the text gives as CR CR CR LF: a line-end converter such as "
+            "unix2dos or dos2unix changes it, so pack the text as it is written here");
+        report_line_note(report, line_number, line);
+        return;
+    }
+}
+
+// Whether the input starts as interchange text does: the byte-order mark
+// and '|', or a line "|0|" or "|1|". A table of records never starts so,
+// but for a flag byte 0x7C or 0xEF before text bytes that happen to follow.
+bool starts_as_text(ByteInput& input)
+{
+    while (input.end - input.position < 4 && refill(input)) {
+    }
+    const unsigned char* const at = input.buffer + input.position;
+    const std::size_t count = input.end - input.position;
+    const bool marked = count >= 4 && std::memcmp(at, text::byte_order_mark.data(), 3) == 0 && at[3] == text::separator;
+    const bool line = count >= 3 && at[0] == text::separator &&
+        (at[1] == text::flag_clear || at[1] == text::flag_set) && at[2] == text::separator;
+    return marked || line;
+}
+
+// The input is the text that a dump tool writes, not a table: its lines,
+// cut into records, are noted once, and left out.
+void note_text_input(const RecordLayout& layout, LossReport& report)
+{
+    ReportLine line;
+    add_text(line,
+        "the input starts as interchange text does (the byte-order mark and '|'): it is the text of a "
+        "table, not its records, and what is dumped of it is no table; pack it with pack");
+    add_number(line, layout.record_size);
+    add_text(line, " instead");
+    report_note(report, line);
+    note_cause(report, ReportCause::record_layout);
+}
+
 void report_dropped_piece(
     const RecordLayout& layout, std::size_t records, std::size_t piece, LossReport& report)
 {
@@ -340,7 +395,11 @@ void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
     // step, are left out. Elsewhere the length is known at the end.
     const long long size_ahead = bytes_left_in_file(input);
     const auto known_size = static_cast<unsigned long long>(size_ahead);
-    const RecordLayout* const known_other = size_ahead > 0 ? layout_of_length(layout, known_size) : nullptr;
+    const bool text_input = starts_as_text(input);
+    if (text_input)
+        note_text_input(layout, report);
+    const RecordLayout* const known_other =
+        size_ahead > 0 && !text_input ? layout_of_length(layout, known_size) : nullptr;
     if (known_other != nullptr && known_size < layout.record_size)
         note_other_layout(layout, *known_other, known_size, report);
     put_bytes(output, text::byte_order_mark.data(), text::byte_order_mark.size());
@@ -360,6 +419,8 @@ void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
                     note_other_layout(layout, *known_other, known_size, report);
             }
             report_record_that_does_not_pack_back(layout, view, records, line_number, report);
+        } else if (line.line_feeds > 1) {
+            note_carriage_returns_before_line_feed(layout, view, line_number, report);
         }
         line_number += line.line_feeds;
         ++records;
@@ -368,7 +429,8 @@ void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
     if (output.error == 0 && input.error == 0 && piece > 0) {
         const unsigned long long input_size =
             records * static_cast<unsigned long long>(layout.record_size) + piece;
-        const RecordLayout* const other = size_ahead < 0 ? layout_of_length(layout, input_size) : nullptr;
+        const RecordLayout* const other =
+            size_ahead < 0 && !text_input ? layout_of_length(layout, input_size) : nullptr;
         if (other != nullptr && (records == 0 || first_record_lost))
             note_other_layout(layout, *other, input_size, report);
         report_dropped_piece(layout, records, piece, report);

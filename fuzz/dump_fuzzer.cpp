@@ -25,9 +25,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(run.reported == testing::records_that_do_not_come_back(layout, records, run.output),
         "the records reported are not those that do not come back");
     // Nothing is noted where nothing is lost: a note comes only with the
-    // bytes of an incomplete last record, and a report only with a loss.
+    // bytes of an incomplete last record, or with a first record that does
+    // not come back (an input that starts as text does), and a report only
+    // with a loss.
     const bool dropped = records.size() % layout.record_size != 0;
-    require(run.report.find("note:") == std::string::npos || dropped, "a note where no byte is dropped");
+    const bool first_lost = !run.reported.empty() && run.reported.front() == 0;
+    // A value that holds CR CR LF is noted, though it comes back.
+    std::size_t other_notes = 0;
+    for (std::size_t at = run.report.find("note: "); at != std::string::npos; at = run.report.find("note: ", at + 1))
+        other_notes += run.report.compare(at, 40, "note: short_text holds CR CR LF (0D 0D 0A)") == 0 ||
+                run.report.compare(at, 39, "note: long_text holds CR CR LF (0D 0D 0A)") == 0
+            ? 0
+            : 1;
+    require(records.find("\r\r\n") != std::string::npos || other_notes == 0 ||
+            run.report.find("note: ") == std::string::npos || dropped || first_lost,
+        "a note where no byte is dropped and the first record comes back");
+    require(other_notes == 0 || dropped || first_lost,
+        "a note, other than on CR CR LF in a value, where no byte is dropped and the first record comes back");
     require(!run.report.empty() || (run.reported.empty() && !dropped), "a loss with no report");
     require(run.report.empty() || !run.reported.empty() || dropped, "a report where nothing is lost");
     const std::string& text = run.output;

@@ -1,6 +1,6 @@
 // Dump then pack, on records within the read-back limits that the fuzz
 // input describes: the records must come back byte for byte, and neither
-// tool may report any of them. The records are made as the round-trip
+// tool may report any of them (but for the notes on a raw CR CR LF). The records are made as the round-trip
 // tests make theirs (tests/random_records.h), with the input in place of
 // a random generator.
 //
@@ -59,6 +59,7 @@ void require_no_note_on_a_clean_dump(const RecordLayout& layout, const std::uint
     const testing::ProcedureRun packed =
         testing::run_procedure_reporting(Procedure::pack, layout, dumped.output);
     require(packed.report.find("note: ") == std::string::npos, "pack noted a dump's own text");
+    require(packed.output.size() == records.size(), "pack refused a dump's own text, or lost a record of it");
     require(packed.report.empty(), "pack reported a dump's own text of records dump did not report");
 }
 
@@ -78,10 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int count = 0; count < 64 && !choices.exhausted(); ++count)
         records += maker.record(layout);
     const testing::ProcedureRun dumped = run_procedure(Procedure::dump, layout, records);
-    require(dumped.report.empty(), "dump reported records within the read-back limits");
     const testing::ProcedureRun packed = run_procedure(Procedure::pack, layout, dumped.output);
-    require(packed.report.empty(), "pack reported the text of records within the read-back limits");
     require(packed.output == records, "records within the read-back limits did not come back");
+    require(dumped.reported.empty() && packed.reported.empty(), "a record within the read-back limits was reported");
+    // Nothing is said of them, but of a raw value that holds CR CR LF: dump
+    // notes it, as a line-end converter would change it, and pack then notes
+    // its CR CR CR LF as one so changed.
+    if (records.find("\r\r\n") == std::string::npos) {
+        require(dumped.report.empty(), "dump reported records within the read-back limits");
+        require(packed.report.empty(), "pack reported the text of records within the read-back limits");
+    }
     require_no_note_on_a_clean_dump(layout, data + 1, size - 1);
     return 0;
 }

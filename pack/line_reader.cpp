@@ -29,7 +29,8 @@ ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep)
     const std::size_t k = reader.next_column - 1;
     reader.text_rules_columns |= 1u << k;
     ColumnLineEnds& ends = reader.line_ends[k];
-    ends = {column.line, 0, false, false, false};
+    ends = {column.line, 0, false, false, false, false, false};
+    std::size_t carriage_returns = 0;  // read in a row just now
     for (;;) {
         // A CR next, and an LF read: the two bytes CR LF, read as one LF.
         const bool at_cr = input.position < input.end && input.buffer[input.position] == text::carriage_return;
@@ -44,11 +45,14 @@ ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep)
             ++input.line_feeds_read;
             ends.holds_cr_before_lf = ends.holds_cr_before_lf || ends.last == text::carriage_return;
             ends.holds_cr_lf = ends.holds_cr_lf || at_cr;
+            ends.holds_bare_lf = ends.holds_bare_lf || !at_cr;
+            ends.holds_cr_cr_cr_lf = ends.holds_cr_cr_cr_lf || (at_cr && carriage_returns >= 2);
         } else if (ends.last == text::carriage_return) {
             ends.holds_lone_cr = true;
         }
         if (byte == text::carriage_return && input.line_style == LineEnds::cr)
             ++input.line_feeds_read;
+        carriage_returns = byte == text::carriage_return ? carriage_returns + 1 : 0;
         ends.last = static_cast<unsigned char>(byte);
         ++column.length;
         if (column.kept < keep)

@@ -38,6 +38,8 @@ struct ColumnLineEnds {
     bool holds_lone_cr;       // a CR not before an LF
     bool holds_cr_before_lf;  // a CR, then an LF: CR CR LF in the input
     bool holds_cr_lf;         // CR LF in the input, read as one LF
+    bool holds_bare_lf;       // an LF in the input with no CR before it
+    bool holds_cr_cr_cr_lf;   // CR CR CR LF in the input, read as CR CR LF
 };
 
 // A language column is read whole, up to its separator, but only its first

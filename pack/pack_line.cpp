@@ -63,6 +63,16 @@ bool rewritten_break_in(LineEnds style, const ColumnLineEnds& ends, RewrittenBre
         kind = RewrittenBreak::in_lf_lines;
         return true;
     }
+    // The dump writes every LF as CR LF, and CR CR CR LF only for a value
+    // that holds CR CR LF, which it notes.
+    if (style == LineEnds::cr_lf && ends.holds_bare_lf) {
+        kind = RewrittenBreak::bare_lf_in_cr_lf_lines;
+        return true;
+    }
+    if (style == LineEnds::cr_lf && ends.holds_cr_cr_cr_lf) {
+        kind = RewrittenBreak::cr_added_in_cr_lf_lines;
+        return true;
+    }
     return false;
 }
 
@@ -91,6 +101,14 @@ void note_line_end_rewritten(LineCheck& check, LineEnds style, const FieldSpec& 
         add_text(text,
             " holds CR LF (0D 0A), read as LF, where the dump most likely wrote a CR LF of the record as "
             "CR CR LF; LF is stored");
+        break;
+    case RewrittenBreak::bare_lf_in_cr_lf_lines:
+        add_text(text, " holds an LF (0A) alone, which the dump never writes, most likely for a CR of the record; LF is stored");
+        break;
+    case RewrittenBreak::cr_added_in_cr_lf_lines:
+        add_text(text,
+            " holds CR CR CR LF, read as CR CR LF, where the dump most likely wrote a CR LF of the record as "
+            "CR CR LF; CR CR LF is stored");
         break;
     }
     add_text(text, " (see the note on line ends below)");
@@ -140,7 +158,7 @@ void note_missing_closing_separator(
 {
     if (check == nullptr || (converted.exact && converted.text_length == column.length))
         return;
-    note_difference(check, column.line, ReportCause::code_page,
+    note_difference(check, column.line, ReportCause::language_columns,
         [&field, bytes = column.bytes, kept = column.kept, length = column.length,
             dropped = column.characters_dropped](
             ReportLine& message) { describe_language_column(message, field, bytes, kept, length, dropped); });

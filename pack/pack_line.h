@@ -27,9 +27,17 @@ struct CheckMessage {
 // it, once an editor or a program has rewritten the text's line ends: on a
 // line that ends in CR alone, a CR where the dump wrote CR LF (for an LF of
 // the record); in CR CR LF, a CR LF where it wrote CR LF; in LF, a CR LF
-// (read as LF) where it wrote CR CR LF (for a CR LF of the record).
-enum class RewrittenBreak : unsigned { in_cr_lines, in_cr_cr_lf_lines, in_lf_lines };
-inline constexpr std::size_t rewritten_break_kinds = 3;
+// (read as LF) where it wrote CR CR LF (for a CR LF of the record); in
+// CR LF, an LF alone where the record held a CR (mac2unix), or CR CR CR LF
+// where the dump wrote CR CR LF (unix2dos).
+enum class RewrittenBreak : unsigned {
+    in_cr_lines,
+    in_cr_cr_lf_lines,
+    in_lf_lines,
+    bare_lf_in_cr_lf_lines,
+    cr_added_in_cr_lf_lines,
+};
+inline constexpr std::size_t rewritten_break_kinds = 5;
 
 // What a line's check has found: whether its record holds exactly what the
 // line says, and if not, every field that differs, in words, in record

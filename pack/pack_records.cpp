@@ -28,7 +28,7 @@ bool judge_whole_text(const RecordLayout& layout, TextInput& input, LossReport& 
     const std::size_t count = unread < judged_bytes_at_most ? unread : judged_bytes_at_most;
     const TextShape shape = judge_text_shape(layout, bytes, count);
     input.line_style = shape.line_ends;
-    const WholeTextNote note = whole_text_note(shape, bytes, count);
+    const WholeTextNote note = whole_text_note(layout, shape, bytes, count, bytes_left_in_file(input));
     if (note.cause == ReportCause::none)
         return false;
     if (note.refused) {
@@ -38,10 +38,10 @@ bool judge_whole_text(const RecordLayout& layout, TextInput& input, LossReport& 
     }
     report_note(report, note.line);
     note_cause(report, note.cause);
-    whole.code_page_save = note.cause == ReportCause::code_page;
+    whole.code_page_save = shape.code_page_save != 0;
     // A text in another encoding or out of step on every line gives no
     // line whose report tells more than the note: all are left out.
-    if (note.cause != ReportCause::code_page)
+    if (note.cause != ReportCause::language_columns)
         whole.cause = note.cause;
     return false;
 }
@@ -201,6 +201,25 @@ void note_rewritten_breaks(LossReport& report, const RewrittenBreaks& breaks)
                 " CR LF where the dump wrote a CR LF of the record as CR CR LF, and LF is stored in its "
                 "place: dos2unix and vim's ff=unix write every CR LF as LF; restore the text in vim with "
                 ":set ff=dos (unix2dos keeps these CR LF as they are) and pack it again");
+            break;
+        case RewrittenBreak::bare_lf_in_cr_lf_lines:
+            add_text(line, " on lines that end in CR LF, the first on line ");
+            add_number(line, breaks.first_line[k]);
+            add_text(line, values == 1 ? ", holds" : ", hold");
+            add_text(line,
+                " an LF alone, which the dump never writes, most likely where the record held a CR, and LF "
+                "is stored in its place: mac2unix writes every CR as LF, and is for texts whose lines end "
+                "in CR alone; pack the text the dump wrote, or put the CR back in place of the LF, and pack "
+                "it again");
+            break;
+        case RewrittenBreak::cr_added_in_cr_lf_lines:
+            add_text(line, " on lines that end in CR LF, the first on line ");
+            add_number(line, breaks.first_line[k]);
+            add_text(line, values == 1 ? ", holds" : ", hold");
+            add_text(line,
+                " CR CR CR LF where the dump wrote a CR LF of the record as CR CR LF, and CR CR LF is stored "
+                "in its place: unix2dos writes a CR more before it, and is for texts whose lines end in LF; "
+                "pack the text the dump wrote, or take the CR out, and pack it again");
             break;
         }
         report_note(report, line);

@@ -16,6 +16,8 @@ void describe_flag_column(ReportLine& line, unsigned char first, std::size_t len
 
 // A language column of `length` bytes, of which `bytes` holds the first
 // `available`; `characters_after` counts the characters of the rest.
+// Every character that the field does not give back is named in the one
+// line, and then a NUL, ill-formed bytes or the cut where the field is full.
 void describe_language_column(ReportLine& line, const FieldSpec& field, const unsigned char* bytes,
     std::size_t available, std::size_t length, std::size_t characters_after);
 

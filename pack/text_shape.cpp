@@ -5,7 +5,7 @@
 #include "codepage/code_pages.h"
 #include "codepage/codepage.h"
 #include "codepage/utf8.h"
-#include "pack/code_page_save.h"
+#include "pack/language_columns.h"
 #include "layouts/interchange_text.h"
 
 namespace bitext {
@@ -52,6 +52,44 @@ bool holds_many_zero_bytes(const unsigned char* bytes, std::size_t count)
     return zeros * 8 >= count;
 }
 
+bool is_line_end(unsigned char byte)
+{
+    return byte == text::carriage_return || byte == text::line_feed;
+}
+
+// The code unit at place k of a text in UTF-16 or UTF-32 of that byte
+// order, or -1 past its end.
+long unit_at(TextEncoding encoding, const unsigned char* bytes, std::size_t count, std::size_t k)
+{
+    const std::size_t size = encoding == TextEncoding::utf32le || encoding == TextEncoding::utf32be ? 4 : 2;
+    if ((k + 1) * size > count)
+        return -1;
+    const unsigned char* const at = bytes + k * size;
+    unsigned long unit = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const bool little = encoding == TextEncoding::utf16le || encoding == TextEncoding::utf32le;
+        unit |= static_cast<unsigned long>(at[little ? i : size - 1 - i]) << (8 * i);
+    }
+    return static_cast<long>(unit);
+}
+
+// Whether a text in UTF-16 or UTF-32, read so, starts as a dump's line:
+// '|', a flag digit, '|', and its other separators before its line end.
+bool starts_as_dump_line(TextEncoding encoding, const unsigned char* bytes, std::size_t count)
+{
+    if (unit_at(encoding, bytes, count, 0) != text::separator ||
+        (unit_at(encoding, bytes, count, 1) != text::flag_clear && unit_at(encoding, bytes, count, 1) != text::flag_set) ||
+        unit_at(encoding, bytes, count, 2) != text::separator)
+        return false;
+    std::size_t separators = 2;
+    for (std::size_t k = 3;; ++k) {
+        const long unit = unit_at(encoding, bytes, count, k);
+        if (unit < 0 || unit == text::carriage_return || unit == text::line_feed)
+            return separators > field_count;
+        separators += unit == text::separator ? 1 : 0;
+    }
+}
+
 void judge_encoding(TextShape& shape, const unsigned char* bytes, std::size_t count)
 {
     for (const EncodingMark& mark : encoding_marks) {
@@ -65,14 +103,59 @@ void judge_encoding(TextShape& shape, const unsigned char* bytes, std::size_t co
         if (starts_with(bytes, count, separator.bytes, separator.size) &&
             holds_many_zero_bytes(bytes, count)) {
             shape.encoding = separator.encoding;
+            shape.dump_shaped = starts_as_dump_line(separator.encoding, bytes, count);
             return;
         }
     }
 }
 
-bool is_line_end(unsigned char byte)
+// The leading bytes of the kinds of file that are no text, and what each is.
+struct FileSignature {
+    unsigned char bytes[6];
+    std::size_t size;
+    NoTextKind kind;
+};
+
+constexpr FileSignature file_signatures[] = {
+    {{0x1F, 0x8B}, 2, NoTextKind::gzip},
+    {{'B', 'Z', 'h'}, 3, NoTextKind::bzip2},
+    {{0xFD, '7', 'z', 'X', 'Z', 0x00}, 6, NoTextKind::xz},
+    {{0x28, 0xB5, 0x2F, 0xFD}, 4, NoTextKind::zstd},
+    {{'P', 'K', 0x03, 0x04}, 4, NoTextKind::zip},
+    {{0x7F, 'E', 'L', 'F'}, 4, NoTextKind::elf_executable},
+    {{'M', 'Z'}, 2, NoTextKind::windows_executable},
+};
+
+// Whether the input is certainly no text: it starts neither with the
+// byte-order mark, nor with '|', nor with a line end, as every text a dump
+// or a user writes does, and it holds a NUL in its first bytes, which no
+// text does. What it then most likely is: a file of a kind with a
+// signature, UTF-16 (every other byte a NUL), or else a table of records.
+void judge_no_text(TextShape& shape, const unsigned char* bytes, std::size_t count)
 {
-    return byte == text::carriage_return || byte == text::line_feed;
+    if (count == 0 || bytes[0] == utf8_mark[0] || bytes[0] == text::separator || is_line_end(bytes[0]))
+        return;
+    const void* const nul = std::memchr(bytes, 0, count);
+    if (nul == nullptr)
+        return;
+    shape.no_text = true;
+    shape.first_nul = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes);
+    for (const FileSignature& signature : file_signatures) {
+        if (starts_with(bytes, count, signature.bytes, signature.size)) {
+            shape.no_text_kind = signature.kind;
+            return;
+        }
+    }
+    std::size_t odd_nuls = 0;
+    std::size_t even_nuls = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        (i % 2 == 0 ? even_nuls : odd_nuls) += bytes[i] == 0 ? 1 : 0;
+    // NULs on one side of nearly every pair, and hardly any on the other.
+    const std::size_t pairs = count / 2;
+    const bool low_zero = 8 * even_nuls >= 7 * pairs && 8 * odd_nuls <= pairs;
+    const bool high_zero = 8 * odd_nuls >= 7 * pairs && 8 * even_nuls <= pairs;
+    if (pairs >= 4 && (low_zero || high_zero))
+        shape.no_text_kind = NoTextKind::utf16;
 }
 
 // One record's columns as a reader takes them, in the raw bytes: the
@@ -146,7 +229,12 @@ TextShape judge_text_shape(const RecordLayout& layout, const unsigned char* byte
     RecordColumns first{};
     if (next_record_columns(bytes, count, at, first))
         shape.line_ends = line_ends_at(bytes, count, first.end, false);
+    judge_no_text(shape, bytes, count);
+    if (shape.no_text)
+        return shape;
     shape.code_page_save = judge_code_page_save(layout, bytes, count);
+    if (shape.code_page_save == 0)
+        shape.other_layout = judge_other_layout(layout, bytes, count);
     shape.no_line_closed = judge_no_line_closed(bytes, count);
     return shape;
 }
@@ -168,7 +256,90 @@ const char* encoding_name(TextEncoding encoding)
     return "UTF-8";
 }
 
-WholeTextNote whole_text_note(const TextShape& shape, const unsigned char* bytes, std::size_t count)
+namespace {
+
+// The layout whose table the input most likely is: one whose records its
+// length is a whole number of, this one first, where the length is known.
+const RecordLayout& layout_of_table(const RecordLayout& layout, long long input_size)
+{
+    if (input_size > 0) {
+        const auto size = static_cast<unsigned long long>(input_size);
+        if (size % layout.record_size == 0)
+            return layout;
+        for (const RecordLayout& other : record_layouts)
+            if (size % other.record_size == 0)
+                return other;
+    }
+    return layout;
+}
+
+// What to do with an input that is no text, by what it most likely is.
+void add_what_it_is(ReportLine& line, const RecordLayout& layout, const TextShape& shape, long long input_size)
+{
+    switch (shape.no_text_kind) {
+    case NoTextKind::records: {
+        const RecordLayout& table = layout_of_table(layout, input_size);
+        add_text(line, "is it a table of ");
+        add_number(line, table.record_size);
+        add_text(line, "-byte records? dump");
+        add_number(line, table.record_size);
+        add_text(line, " turns one into the text that pack");
+        add_number(line, table.record_size);
+        add_text(line, " reads");
+        return;
+    }
+    case NoTextKind::gzip:
+        add_text(line, "it is compressed with gzip: unpack it with gunzip and pack the text");
+        return;
+    case NoTextKind::bzip2:
+        add_text(line, "it is compressed with bzip2: unpack it with bunzip2 and pack the text");
+        return;
+    case NoTextKind::xz:
+        add_text(line, "it is compressed with xz: unpack it with unxz and pack the text");
+        return;
+    case NoTextKind::zstd:
+        add_text(line, "it is compressed with zstd: unpack it with unzstd and pack the text");
+        return;
+    case NoTextKind::zip:
+        add_text(line, "it is a zip archive: unpack it with unzip and pack the text");
+        return;
+    case NoTextKind::elf_executable:
+        add_text(line, "it is a program (an ELF executable), not the text of a table");
+        return;
+    case NoTextKind::windows_executable:
+        add_text(line, "it is a Windows program (MZ), not the text of a table");
+        return;
+    case NoTextKind::utf16:
+        add_text(line, "every other byte is a NUL, as in UTF-16 text: save it as UTF-8 and pack it again");
+        return;
+    }
+}
+
+// "the Japanese column (ja_text) holds Korean text and the Korean column
+// (ko_text) Japanese text": the language columns of `layout` and what
+// stands in them, as `other` has them.
+void add_columns_swapped(ReportLine& line, const RecordLayout& layout, const RecordLayout& other)
+{
+    bool first = true;
+    for (std::size_t k = 0; k < field_count; ++k) {
+        const FieldSpec& field = layout.fields[k];
+        if (field.kind != FieldKind::code_page_text || other.fields[k].code_page == field.code_page)
+            continue;
+        add_text(line, first ? "the " : " and the ");
+        add_text(line, code_page_of(field.code_page)->language);
+        add_text(line, " column (");
+        add_text(line, field_name_text(field.name));
+        add_text(line, first ? ") holds " : ") ");
+        add_text(line, code_page_of(other.fields[k].code_page)->language);
+        add_text(line, " text");
+        first = false;
+    }
+}
+
+}  // namespace
+
+WholeTextNote whole_text_note(const RecordLayout& layout, const TextShape& shape, const unsigned char* bytes,
+    std::size_t count, long long input_size)
 {
     WholeTextNote note;
     ReportLine& line = note.line;
@@ -176,7 +347,7 @@ WholeTextNote whole_text_note(const TextShape& shape, const unsigned char* bytes
         const std::size_t shown =
             shape.encoding == TextEncoding::utf32le || shape.encoding == TextEncoding::utf32be ? 4 : 2;
         note.cause = ReportCause::encoding;
-        note.refused = shape.encoding_marked;
+        note.refused = shape.encoding_marked || shape.dump_shaped;
         add_text(line, "the text starts with ");
         add_hex(line, bytes, count < shown ? count : shown);
         if (shape.encoding_marked) {
@@ -185,6 +356,14 @@ WholeTextNote whole_text_note(const TextShape& shape, const unsigned char* bytes
             add_text(line,
                 ": it is not UTF-8 text and cannot be packed, so no record is written; "
                 "save it as UTF-8 and pack it again");
+        } else if (shape.dump_shaped) {
+            add_text(line, ", a '|' in ");
+            add_text(line, encoding_name(shape.encoding));
+            add_text(line, ", and reads as the lines of a dump in ");
+            add_text(line, encoding_name(shape.encoding));
+            add_text(line,
+                " without its byte-order mark: it is not UTF-8 text and cannot be packed, so no record is "
+                "written; save it as UTF-8 and pack it again");
         } else {
             add_text(line, ", a '|' in ");
             add_text(line, encoding_name(shape.encoding));
@@ -194,8 +373,30 @@ WholeTextNote whole_text_note(const TextShape& shape, const unsigned char* bytes
         }
         return note;
     }
+    if (shape.no_text) {
+        note.cause = ReportCause::encoding;
+        note.refused = true;
+        add_text(line, "the input is no text: it starts with ");
+        add_hex(line, bytes, count < 4 ? count : 4);
+        add_text(line, " and holds a NUL byte at byte ");
+        add_number(line, shape.first_nul + 1);
+        add_text(line, ", which interchange text never does, so no record is written; ");
+        add_what_it_is(line, layout, shape, input_size);
+        return note;
+    }
+    if (shape.other_layout != nullptr) {
+        note.cause = ReportCause::language_columns;
+        add_text(line, "on most lines ");
+        add_columns_swapped(line, layout, *shape.other_layout);
+        add_text(line, ", as the text of ");
+        add_number(line, shape.other_layout->record_size);
+        add_text(line, "-byte records has them: is it a text for pack");
+        add_number(line, shape.other_layout->record_size);
+        add_text(line, "? Here its language columns do not come back, and their lines are left out");
+        return note;
+    }
     if (shape.code_page_save != 0) {
-        note.cause = ReportCause::code_page;
+        note.cause = ReportCause::language_columns;
         add_text(line, "the text is not UTF-8: its columns read as code page ");
         add_number(line, shape.code_page_save);
         add_text(line, ", as an \"ANSI\" save on ");

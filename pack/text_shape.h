@@ -27,11 +27,19 @@ inline constexpr std::size_t judged_bytes_at_most = 4096;
 
 enum class TextEncoding { utf8, utf16le, utf16be, utf32le, utf32be };
 
+// What an input that is no text at all most likely is.
+enum class NoTextKind { records, gzip, bzip2, xz, zstd, zip, elf_executable, windows_executable, utf16 };
+
 struct TextShape {
     TextEncoding encoding = TextEncoding::utf8;
     bool encoding_marked = false;  // the text starts with that encoding's byte-order mark
-    unsigned code_page_save = 0;   // a code page of the registry: the language columns read as it
-    bool no_line_closed = false;   // every line lacks its closing separator
+    bool dump_shaped = false;      // in that encoding, it starts as a line of a dump: |0| or |1|
+    bool no_text = false;          // neither the byte-order mark nor '|' first, and a NUL early on
+    NoTextKind no_text_kind = NoTextKind::records;
+    std::size_t first_nul = 0;                   // where, from 0
+    unsigned code_page_save = 0;                 // a code page of the registry: the language columns read as it
+    const RecordLayout* other_layout = nullptr;  // whose order the language columns follow
+    bool no_line_closed = false;                 // every line lacks its closing separator
     LineEnds line_ends = LineEnds::unknown;
 };
 
@@ -41,14 +49,17 @@ TextShape judge_text_shape(const RecordLayout& layout, const unsigned char* byte
 const char* encoding_name(TextEncoding encoding);
 
 // The whole-text note, or the refusal, for a shape; ReportCause::none when
-// the shape calls for none. `refused` says the text cannot be read at all.
+// the shape calls for none. `refused` says the text is not read at all: a
+// judgement that is certain. `input_size` is the input's length where it is
+// known (a file), else -1.
 struct WholeTextNote {
     ReportCause cause = ReportCause::none;
     bool refused = false;
     ReportLine line;
 };
 
-WholeTextNote whole_text_note(const TextShape& shape, const unsigned char* bytes, std::size_t count);
+WholeTextNote whole_text_note(const RecordLayout& layout, const TextShape& shape, const unsigned char* bytes,
+    std::size_t count, long long input_size);
 
 }  // namespace bitext
 

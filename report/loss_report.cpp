@@ -281,7 +281,7 @@ void add_records_read_back(ReportLine& line, std::size_t records, const char* ar
         add_text(line, " back exactly");
         return;
     }
-    add_text(line, " back as the text has them");
+    add_text(line, records == 1 ? " back as the text has it" : " back as the text has them");
     add_records_rewritten(line, rewritten);
 }
 

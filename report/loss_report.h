@@ -87,10 +87,11 @@ using ReportedRecordHook = void (*)(void* context, std::size_t record);
 // of that cause are counted and left out.
 enum class ReportCause : unsigned {
     none = 0,
-    record_layout,  // dump: the input is a table of the other layout
-    encoding,       // pack: the text is UTF-16 or UTF-32, not UTF-8
-    code_page,      // pack: the text was saved in a code page, not as UTF-8
-    line_ends,      // pack: every line lacks its closing separator
+    record_layout,     // dump: the input is no table of this layout: another layout's, or a text
+    encoding,          // pack: the text is UTF-16 or UTF-32, not UTF-8
+    language_columns,  // pack: the language columns hold no text their fields take: a code-page save,
+                       // or the columns of another layout
+    line_ends,         // pack: every line lacks its closing separator
 };
 
 struct LossReport {

@@ -417,11 +417,11 @@ TEST(LossReport, NotesAreWrittenInTheirFormsAndANotedCauseLeavesItsLinesOutButCo
 {
     EXPECT_EQ(report_of([](LossReport& report) {
         report_note(report, words("the text is not UTF-8"));
-        note_cause(report, ReportCause::code_page);
-        EXPECT_FALSE(report_has_room(report, ReportCause::code_page));
+        note_cause(report, ReportCause::language_columns);
+        EXPECT_FALSE(report_has_room(report, ReportCause::language_columns));
         EXPECT_TRUE(report_has_room(report));
-        report_record(report, 0, words("line 1: left out"), ReportCause::code_page);
-        report_line_note(report, 2, words("left out too"), ReportCause::code_page);
+        report_record(report, 0, words("line 1: left out"), ReportCause::language_columns);
+        report_line_note(report, 2, words("left out too"), ReportCause::language_columns);
         report_line_note(report, 3, words("a CR in long_text"));
         report_record(report, 1, words("line 3: ko_text: written"));
         EXPECT_EQ(report.notes, 2u);

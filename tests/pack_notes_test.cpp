@@ -3,6 +3,7 @@
 // text in UTF-16 or UTF-32, and the false alarms that are not raised.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -117,15 +118,16 @@ const NoteCase note_cases[] = {
             return line(l, "", "\xB0\xDF\xBA\xBB") + line(l, "", "\xC7\xD1\xB1\xB9\xBE\xEE");
         },
         "note: the text is not UTF-8: its columns read as code page 949", "Korean Windows", true},
-    {"UTF-16LE without a byte-order mark",
-        [](const RecordLayout& l) { return utf16le(line(l, "a", "b") + line(l, "a", "b")); },
+    {"UTF-16LE without a byte-order mark, not in the shape of a dump's line",
+        [](const RecordLayout&) { return utf16le("|ab|c|\r\n|de|f|\r\n"); },
         "note: the text starts with 7C 00, a '|' in UTF-16LE", "it is not UTF-8 text", true},
-    {"UTF-16BE without a byte-order mark",
-        [](const RecordLayout& l) { return utf16be(line(l, "a", "b") + line(l, "a", "b")); },
-        "note: the text starts with 00 7C, a '|' in UTF-16BE", "it is not UTF-8 text", true},
-    {"UTF-32LE without a byte-order mark",
-        [](const RecordLayout& l) { return utf32le(line(l, "a", "b") + line(l, "a", "b")); },
-        "note: the text starts with 7C 00 00 00, a '|' in UTF-32LE", "it is not UTF-8 text", true},
+    {"the columns of the other layout",
+        [](const RecordLayout& l) {
+            // The Korean text where this layout has the Japanese one, and
+            // the other way round, on every line.
+            return line(l, "견본", "見本") + line(l, "서울", "ひらがな") + line(l, "한국어", "日本語です");
+        },
+        "note: on most lines the", "is it a text for pack", true},
     // Line numbers and wording.
     {"a line number in a text of CR line ends",
         [](const RecordLayout& l) {
@@ -190,7 +192,84 @@ TEST(PackNotes, EveryFieldThatDoesNotComeBackIsNamed)
     }
 }
 
-// ---- UTF-16 and UTF-32 with their byte-order mark: refused ----
+// ---- judgements that are certain: refused ----
+
+// A dump's text in UTF-16 or UTF-32 without its byte-order mark, and
+// inputs that are no text at all: no record, one line, status 1.
+TEST(PackNotes, InputThatIsCertainlyNotUtf8TextIsRefused)
+{
+    struct Refused {
+        const char* what;
+        std::string (*input)(const RecordLayout&);
+        const char* key;
+    };
+    const Refused cases[] = {
+        {"UTF-16LE without a byte-order mark",
+            [](const RecordLayout& l) { return utf16le(line(l, "a", "b") + line(l, "a", "b")); },
+            "the text starts with 7C 00, a '|' in UTF-16LE, and reads as the lines of a dump in UTF-16LE"},
+        {"UTF-16BE without a byte-order mark",
+            [](const RecordLayout& l) { return utf16be(line(l, "a", "b") + line(l, "a", "b")); },
+            "the text starts with 00 7C, a '|' in UTF-16BE, and reads as the lines of a dump"},
+        {"UTF-32LE without a byte-order mark",
+            [](const RecordLayout& l) { return utf32le(line(l, "a", "b") + line(l, "a", "b")); },
+            "the text starts with 7C 00 00 00, a '|' in UTF-32LE, and reads as the lines of a dump"},
+        {"a table of records",
+            [](const RecordLayout& l) {
+                std::string table(3 * l.record_size, '\0');
+                table[0] = 1;
+                table[1] = 'A';
+                return table;
+            },
+            "the input is no text: it starts with 01 41 00 00 and holds a NUL byte at byte 3"},
+        {"gzip", [](const RecordLayout&) { return std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00|", 9); },
+            "it is compressed with gzip: unpack it with gunzip"},
+        {"an executable", [](const RecordLayout&) { return std::string("\x7F" "ELF\x02\x01\x01\x00|x|", 12); },
+            "it is a program (an ELF executable)"},
+        {"UTF-16LE that opens with no '|'", [](const RecordLayout&) { return utf16le("ab|c|\r\n|0|x|"); },
+            "every other byte is a NUL, as in UTF-16 text"},
+    };
+    for (const Tool* tool : pack_tools) {
+        for (const Refused& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + tool_name(*tool));
+            const std::string input = c.input(*tool->layout);
+            const testing::ToolRun run = testing::run_tool(tool->path(), input);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.output, "") << "no record is written";
+            const std::vector<std::string> lines = lines_of(run.error);
+            ASSERT_EQ(lines.size(), 1u) << run.error;
+            EXPECT_NE(lines[0].find(c.key), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("no record is written"), std::string::npos) << lines[0];
+            testing::RunOptions check;
+            check.arguments = {"--check"};
+            EXPECT_EQ(testing::run_tool(tool->path(), input, check).status, 1) << "what --check reports";
+        }
+    }
+}
+
+// The records of the tool's own layout are named, and so is a table whose
+// length is a whole number of another layout's records only.
+TEST(PackNotes, ARefusedTableNamesTheDumpToolOfItsLayout)
+{
+    for (const Tool* tool : pack_tools) {
+        for (const RecordLayout& table_layout : record_layouts) {
+            std::string table(table_layout.record_size, '\0');
+            table[0] = 1;
+            const std::string path = testing::temporary_folder() + "/table.bin";
+            {
+                std::FILE* file = std::fopen(path.c_str(), "wb");
+                ASSERT_NE(file, nullptr);
+                ASSERT_EQ(std::fwrite(table.data(), 1, table.size(), file), table.size());
+                ASSERT_EQ(std::fclose(file), 0);
+            }
+            testing::RunOptions from_file;
+            from_file.stdin_path = path;
+            const std::string error = testing::run_tool(tool->path(), "", from_file).error;
+            const std::string size = std::to_string(table_layout.record_size);
+            EXPECT_NE(error.find("is it a table of " + size + "-byte records? dump" + size), std::string::npos)
+                << error;
+        }
+    }
+}
 
 TEST(PackNotes, TextWithTheMarkOfUtf16OrUtf32IsRefused)
 {
@@ -227,6 +306,22 @@ TEST(PackNotes, TextWithTheMarkOfUtf16OrUtf32IsRefused)
 }
 
 // ---- false alarms that are not raised ----
+
+// A text with junk before its first line, a NUL in a value, blank lines
+// first: texts a user could mean, read as ever.
+TEST(PackNotes, TextsAUserCouldMeanAreNotRefused)
+{
+    for (const Tool* tool : pack_tools) {
+        const RecordLayout& layout = *tool->layout;
+        for (const std::string& text : {"junk\r\n" + line(layout, "a", "b"),
+                 line(layout, std::string("a\0b", 3), "c"), "\r\n\r\n" + line(layout, "a", std::string(1, '\0')),
+                 "\xEF\xBB\xBF" + line(layout, std::string(1, '\0'), "b")}) {
+            const testing::ToolRun run = testing::run_tool(tool->path(), text);
+            EXPECT_EQ(run.status, 0) << run.error;
+            EXPECT_EQ(run.output.size(), layout.record_size) << testing::hex_dump(text);
+        }
+    }
+}
 
 TEST(PackNotes, ByteOrderMarksBetweenRecordsPassInSilence)
 {

@@ -193,7 +193,7 @@ const PackCase pack_cases[] = {
         "text after the last record is passed over: \"\\x1A\""},
     {"a record over two lines, then a bad flag",
         [](const RecordLayout& l) {
-            return line(l, "0", "a", "b", "c", "x\ny") + line(l, "7", "a", "b", "c", "d");
+            return line(l, "0", "a", "b", "c", "x\r\ny") + line(l, "7", "a", "b", "c", "d");
         },
         {3}, "flag: the column is \"7\""},
 };

@@ -111,11 +111,12 @@ namespace {
 std::string random_text(std::mt19937& random, std::size_t length)
 {
     // Mostly separators, line ends and UTF-8 pieces, so that every rule of
-    // the reader is exercised on ill-formed input.
+    // the reader is exercised on ill-formed input; opening with a separator,
+    // as every text does that pack reads rather than refuses.
     static const std::vector<std::string> pieces = {"|", "|", "|", "\r", "\n", "\r\n", std::string(1, '\0'),
         "\x1a", "a", "0", "1", "見", "똠", "ｶ", "😀", "\xe3\x81", "\x80", "\xff", "abcdefghijklmnopqrstuvwxyz",
         "見本見本見本見本見本見本見本見本見本見本見本見本見本見本"};
-    std::string text;
+    std::string text = "|";
     while (text.size() < length)
         text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
     return text;

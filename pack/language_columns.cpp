@@ -1,4 +1,4 @@
-#include "pack/code_page_save.h"
+#include "pack/language_columns.h"
 
 #include <cstring>
 
@@ -190,6 +190,82 @@ unsigned judge_code_page_save(const RecordLayout& layout, const unsigned char* b
         break;
     }
     return code_pages[best].number;
+}
+
+namespace {
+
+// The code page of the registry whose language a UTF-8 column's letters are
+// of: the one whose letters it holds and no other's, or nullptr.
+const CodePage* language_of_column(const unsigned char* utf8, std::size_t length)
+{
+    std::size_t letters[code_page_count] = {};
+    for (std::size_t i = 0; i < length;) {
+        const std::size_t size = whole_utf8_character(utf8 + i, length - i);
+        if (size == 0)
+            return nullptr;  // not UTF-8
+        const char32_t c = code_point_of(utf8 + i, size);
+        for (std::size_t k = 0; k < code_page_count; ++k)
+            letters[k] += is_letter_of(code_pages[k], c) ? 1 : 0;
+        i += size;
+    }
+    const CodePage* found = nullptr;
+    for (std::size_t k = 0; k < code_page_count; ++k) {
+        if (letters[k] == 0)
+            continue;
+        if (found != nullptr)
+            return nullptr;  // letters of two languages
+        found = &code_pages[k];
+    }
+    return found;
+}
+
+// Whether every language column of the line that holds letters of one
+// language holds those of the code page that `order` has in its place.
+bool columns_follow(const RecordLayout& order, const unsigned* languages)
+{
+    for (std::size_t k = 0; k < field_count; ++k)
+        if (languages[k] != 0 && order.fields[k].code_page != languages[k])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+const RecordLayout* judge_other_layout(const RecordLayout& layout, const unsigned char* bytes, std::size_t count)
+{
+    std::size_t lines = 0;  // lines whose language columns hold letters of a language
+    std::size_t following[layout_count] = {};
+    for_each_record_line(bytes, count, [&](const unsigned char* from, const unsigned char* to) {
+        const LineColumns line = columns_of_line(from, to, nullptr);
+        if (line.count < field_count)
+            return;
+        unsigned languages[field_count] = {};
+        bool any = false;
+        for (std::size_t k = 0; k < field_count; ++k) {
+            if (layout.fields[k].kind != FieldKind::code_page_text)
+                continue;
+            const CodePage* const language = language_of_column(line.starts[k], line.lengths[k]);
+            languages[k] = language != nullptr ? language->number : 0;
+            any = any || language != nullptr;
+        }
+        if (!any)
+            return;
+        ++lines;
+        for (std::size_t m = 0; m < layout_count; ++m)
+            following[m] += columns_follow(record_layouts[m], languages) ? 1 : 0;
+    });
+    for (std::size_t m = 0; m < layout_count; ++m) {
+        const RecordLayout& other = record_layouts[m];
+        // Another order than this layout's, on at least two lines and most.
+        if (&other == &layout || following[m] < 2 || 2 * following[m] <= lines)
+            continue;
+        bool same_order = true;
+        for (std::size_t k = 0; k < field_count; ++k)
+            same_order = same_order && other.fields[k].code_page == layout.fields[k].code_page;
+        if (!same_order)
+            return &other;
+    }
+    return nullptr;
 }
 
 }  // namespace bitext
