@@ -296,11 +296,14 @@ void pack_records(const RecordLayout& layout, TextInput& input, ByteOutput& outp
         const bool found_separator = skip_to_separator_noting(input, state, passed);
         if (passed.found && records > 0) {
             // Text straight after the record, and text straight before the
-            // separator that ends the search: the record's line held more
-            // separators than the record took (a line of a dump ends with
-            // its closing separator and a line end). In a code-page save,
-            // a double-byte character's byte 7C was read as one.
-            const bool extra_separator = passed.right_after_record && state.after_text;
+            // separator that ends the search, or a line end straight after
+            // it, where the value ends in a line break: the record's line
+            // held more separators than the record took (a line of a dump
+            // ends with its closing separator and a line end). In a
+            // code-page save, a double-byte character's byte 7C was read
+            // as one.
+            const bool extra_separator =
+                passed.right_after_record && (state.after_text || (found_separator && line_end_next(input)));
             if (extra_separator && found_separator && last.in_step && !check.ran_into_next_line &&
                 run.cause == OutOfStepCause::none && !whole.code_page_save) {
                 note_typed_separator(report, last, whole);

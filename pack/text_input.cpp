@@ -124,6 +124,14 @@ LineEnds line_ends_ahead(TextInput& input, std::size_t count, bool& cut)
     return line_ends_at(input.buffer, input.end, at, input.at_end);
 }
 
+bool line_end_next(TextInput& input)
+{
+    if (input.position == input.end && !refill_text(input))
+        return false;
+    const unsigned char next = input.buffer[input.position];
+    return next == text::carriage_return || next == text::line_feed;
+}
+
 bool skip_to_separator(TextInput& input)
 {
     if (input.console) {

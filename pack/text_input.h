@@ -184,6 +184,9 @@ inline std::size_t current_line(const TextInput& input)
     return input.line_feeds_read + 1;
 }
 
+// Whether the next byte of the input is a CR or an LF.
+bool line_end_next(TextInput& input);
+
 // Passes over the text up to and including the next separator; false if
 // the input ends first.
 bool skip_to_separator(TextInput& input);

@@ -410,8 +410,10 @@ WholeTextNote whole_text_note(const RecordLayout& layout, const TextShape& shape
         add_text(line,
             "every line of the text lacks its closing '|', as a spreadsheet's export writes when it drops "
             "the empty last column: each line's last column runs on into the next line, and the records "
-            "after the first are read out of step; keep the empty last column (a '|' at the end of each "
-            "line) and pack it again");
+            "after the first are read out of step; a spreadsheet such as LibreOffice Calc always drops it, "
+            "and writes a value's line break as a row of its own, so edit the dump in a text editor, or "
+            "add the '|' at each line's end (sed 's/$/|/') where no value holds a line break, and pack it "
+            "again");
     }
     return note;
 }
