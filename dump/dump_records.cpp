@@ -320,7 +320,7 @@ void note_other_layout(
 // LF: a text whose lines a converter rewrites loses it, and pack would take
 // the text then for one so rewritten. Noted on the record's line; it comes
 // back as it is.
-void note_carriage_returns_before_line_feed(
+[[gnu::noinline]] void note_carriage_returns_before_line_feed(
     const RecordLayout& layout, ByteView record, std::size_t line_number, LossReport& report)
 {
     static constexpr unsigned char crs_before_lf[] = {text::carriage_return, text::carriage_return, text::line_feed};
@@ -343,7 +343,7 @@ void note_carriage_returns_before_line_feed(
 // Whether the input starts as interchange text does: the byte-order mark
 // and '|', or a line "|0|" or "|1|". A table of records never starts so,
 // but for a flag byte 0x7C or 0xEF before text bytes that happen to follow.
-bool starts_as_text(ByteInput& input)
+[[gnu::noinline]] bool starts_as_text(ByteInput& input)
 {
     while (input.end - input.position < 4 && refill(input)) {
     }
@@ -357,7 +357,7 @@ bool starts_as_text(ByteInput& input)
 
 // The input is the text that a dump tool writes, not a table: its lines,
 // cut into records, are noted once, and left out.
-void note_text_input(const RecordLayout& layout, LossReport& report)
+[[gnu::noinline]] void note_text_input(const RecordLayout& layout, LossReport& report)
 {
     ReportLine line;
     add_text(line,
@@ -412,15 +412,18 @@ void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
             break;
         const ByteView view{record, layout.record_size};
         const DumpedLine line = dump_record(layout, view, output);
-        if (!line.surely_exact && !line_packs_back(layout, view, line)) {
-            if (records == 0) {
-                first_record_lost = true;
-                if (known_other != nullptr)
-                    note_other_layout(layout, *known_other, known_size, report);
+        // A line that may not come back, or that holds a line break.
+        if (!line.surely_exact || line.line_feeds > 1) [[unlikely]] {
+            if (!line.surely_exact && !line_packs_back(layout, view, line)) {
+                if (records == 0) {
+                    first_record_lost = true;
+                    if (known_other != nullptr)
+                        note_other_layout(layout, *known_other, known_size, report);
+                }
+                report_record_that_does_not_pack_back(layout, view, records, line_number, report);
+            } else if (line.line_feeds > 1) {
+                note_carriage_returns_before_line_feed(layout, view, line_number, report);
             }
-            report_record_that_does_not_pack_back(layout, view, records, line_number, report);
-        } else if (line.line_feeds > 1) {
-            note_carriage_returns_before_line_feed(layout, view, line_number, report);
         }
         line_number += line.line_feeds;
         ++records;

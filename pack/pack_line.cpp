@@ -83,6 +83,11 @@ void note_line_end_rewritten(LineCheck& check, LineEnds style, const FieldSpec& 
     RewrittenBreak kind{};
     if (!rewritten_break_in(style, ends, kind))
         return;
+    if (!check.any_rewritten) {
+        check.any_rewritten = true;
+        for (std::size_t& values : check.rewritten)
+            values = 0;
+    }
     ++check.rewritten[static_cast<unsigned>(kind)];
     CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::none);
     if (message == nullptr)

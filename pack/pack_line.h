@@ -50,7 +50,8 @@ struct LineCheck {
     const LossReport* report = nullptr;
     // The values of the line whose line breaks were rewritten, of each
     // kind (RewrittenBreak): the record holds what the text says, not
-    // what the dump wrote.
+    // what the dump wrote. Set only where `any_rewritten` is.
+    bool any_rewritten = false;
     std::size_t rewritten[rewritten_break_kinds] = {};
     // The record starts a line (not out of step, after text on the line
     // before it): the notes on its line's ends are made only then.

@@ -272,99 +272,136 @@ void report_last_record(LossReport& report, const LastRecord& last, const LineCh
     report_record_in_run(report, last.record);
 }
 
-}  // namespace
-
-void pack_records(const RecordLayout& layout, TextInput& input, ByteOutput& output, LossReport& report)
-{
+// What the run keeps from one line to the next: made once, and brought
+// back to its first state for every line where it belongs to a line.
+struct PackRun {
     WholeText whole;
-    if (judge_whole_text(layout, input, report, whole)) {
-        finish_report(report, 0);
-        return;
-    }
     SkipState state;
-    std::size_t records = 0;
-    // Made once, and brought back to their first state for every line.
     PassedText passed;
     LineCheck check;
-    check.report = &report;
     LastRecord last;
     OutOfStepRun run;
     std::size_t line_in_step = 1;  // where the last record that started its line started
     RewrittenBreaks rewritten;
+    std::size_t records = 0;
+};
+
+// Between two records, where there is anything to do: the text passed
+// over, the record before reported, a run begun or ended. Gives whether
+// the record to come starts its line (the reader is back in step), or
+// false in `goes_on` at the end of the input.
+[[gnu::noinline]] bool between_records(
+    PackRun& pack, TextInput& input, LossReport& report, bool found_separator, bool& goes_on)
+{
+    const WholeText& whole = pack.whole;
+    SkipState& state = pack.state;
+    PassedText& passed = pack.passed;
+    LineCheck& check = pack.check;
+    LastRecord& last = pack.last;
+    OutOfStepRun& run = pack.run;
+    if (passed.found && pack.records > 0) {
+        // Text straight after the record, and text straight before the
+        // separator that ends the search, or a line end straight after
+        // it, where the value ends in a line break: the record's line
+        // held more separators than the record took (a line of a dump
+        // ends with its closing separator and a line end). In a
+        // code-page save, a double-byte character's byte 7C was read
+        // as one.
+        const bool extra_separator =
+            passed.right_after_record && (state.after_text || (found_separator && line_end_next(input)));
+        if (extra_separator && found_separator && last.in_step && !check.ran_into_next_line &&
+            run.cause == OutOfStepCause::none && !whole.code_page_save) {
+            note_typed_separator(report, last, whole);
+            start_run(run, OutOfStepCause::typed_separator, last.line, whole);
+        }
+    }
+    if (last.reported) {
+        report_last_record(report, last, check, run, whole);
+        last.reported = false;
+    }
+    if (check.ran_into_next_line && last.in_step && run.cause == OutOfStepCause::none)
+        start_run(run, OutOfStepCause::missing_separator, last.line, whole);
+    // Whether the record to come starts its line: the reader is back in
+    // step, which ends a run; in a code-page save, one that does not was
+    // put out of step by a byte 7C of a character read as a separator, on
+    // the line of the last that did.
+    const bool next_in_step = !state.after_record || (state.line_end_since_record && !passed.found);
+    if (next_in_step && found_separator && run.cause != OutOfStepCause::none)
+        end_run(report, run);
+    else if (!next_in_step && whole.code_page_save && run.cause == OutOfStepCause::none)
+        start_run(run, OutOfStepCause::code_page_separator, pack.line_in_step, whole);
+    // The text passed over is part of the run too, when the record after
+    // it is read out of step.
+    const bool in_run = run.cause != OutOfStepCause::none;
+    if (!found_separator) {
+        if (passed.found)
+            report_text_after_records(report, passed, in_run, whole);
+        goes_on = false;
+        return false;
+    }
+    if (passed.found) {
+        const bool stray = passed.right_after_record && !state.line_end_since_record;
+        report_passed_text_before_record(report, passed, stray, !check.ran_into_next_line && !in_run, whole);
+    }
+    goes_on = true;
+    return next_in_step;
+}
+
+}  // namespace
+
+void pack_records(const RecordLayout& layout, TextInput& input, ByteOutput& output, LossReport& report)
+{
+    PackRun pack;
+    if (judge_whole_text(layout, input, report, pack.whole)) {
+        finish_report(report, 0);
+        return;
+    }
+    LineCheck& check = pack.check;
+    LastRecord& last = pack.last;
+    check.report = &report;
     while (output.error == 0) {
-        passed.found = false;
-        const bool found_separator = skip_to_separator_noting(input, state, passed);
-        if (passed.found && records > 0) {
-            // Text straight after the record, and text straight before the
-            // separator that ends the search, or a line end straight after
-            // it, where the value ends in a line break: the record's line
-            // held more separators than the record took (a line of a dump
-            // ends with its closing separator and a line end). In a
-            // code-page save, a double-byte character's byte 7C was read
-            // as one.
-            const bool extra_separator =
-                passed.right_after_record && (state.after_text || (found_separator && line_end_next(input)));
-            if (extra_separator && found_separator && last.in_step && !check.ran_into_next_line &&
-                run.cause == OutOfStepCause::none && !whole.code_page_save) {
-                note_typed_separator(report, last, whole);
-                start_run(run, OutOfStepCause::typed_separator, last.line, whole);
-            }
-        }
-        if (last.reported) {
-            report_last_record(report, last, check, run, whole);
-            last.reported = false;
-        }
-        if (check.ran_into_next_line && last.in_step && run.cause == OutOfStepCause::none)
-            start_run(run, OutOfStepCause::missing_separator, last.line, whole);
-        // Whether the record to come starts its line: the reader is back in
-        // step, which ends a run; in a code-page save, one that does not
-        // was put out of step by a byte 7C of a character read as a
-        // separator, on the line of the last that did.
-        const bool next_in_step = !state.after_record || (state.line_end_since_record && !passed.found);
-        if (next_in_step && found_separator)
-            end_run(report, run);
-        else if (!next_in_step && whole.code_page_save && run.cause == OutOfStepCause::none)
-            start_run(run, OutOfStepCause::code_page_separator, line_in_step, whole);
-        // The text passed over is part of the run too, when the record
-        // after it is read out of step.
-        const bool in_run = run.cause != OutOfStepCause::none;
-        if (!found_separator) {
-            if (passed.found)
-                report_text_after_records(report, passed, in_run, whole);
-            break;
-        }
-        if (passed.found) {
-            const bool stray = passed.right_after_record && !state.line_end_since_record;
-            report_passed_text_before_record(report, passed, stray, !check.ran_into_next_line && !in_run, whole);
+        pack.passed.found = false;
+        const bool found_separator = skip_to_separator_noting(input, pack.state, pack.passed);
+        // Mostly a line end between two lines of the text, and nothing to
+        // report: the record to come starts its line.
+        bool next_in_step = true;
+        if (found_separator && !pack.passed.found && !last.reported && pack.run.cause == OutOfStepCause::none &&
+            !check.ran_into_next_line && !pack.whole.code_page_save) {
+            next_in_step = !pack.state.after_record || pack.state.line_end_since_record;
+        } else {
+            bool goes_on = true;
+            next_in_step = between_records(pack, input, report, found_separator, goes_on);
+            if (!goes_on)
+                break;
         }
         unsigned char* const record = output_room(output, layout.record_size);
         std::memset(record, 0, layout.record_size);
         check.exact = true;
         check.messages_used = 0;
         check.ran_into_next_line = false;
-        for (std::size_t& values : check.rewritten)
-            values = 0;
+        check.any_rewritten = false;
         last.line = current_line(input);
         last.in_step = next_in_step;
-        check.in_step = last.in_step;
-        if (last.in_step)
-            line_in_step = last.line;
+        check.in_step = next_in_step;
+        if (next_in_step)
+            pack.line_in_step = last.line;
         pack_line(layout, input, record, &check);
         if (input.error != 0)
             break;  // a failed read leaves no half-read record behind
         commit_bytes(output, layout.record_size);
-        count_rewritten_breaks(rewritten, check, last.line, report);
-        last.record = records;
+        if (check.any_rewritten)
+            count_rewritten_breaks(pack.rewritten, check, last.line, report);
+        last.record = pack.records;
         last.reported = !check.exact || check.messages_used > 0;
-        ++records;
-        state.after_record = true;
-        state.line_end_since_record = false;
+        ++pack.records;
+        pack.state.after_record = true;
+        pack.state.line_end_since_record = false;
     }
     if (last.reported)  // the output failed after the record
-        report_last_record(report, last, check, run, whole);
-    end_run(report, run);
-    note_rewritten_breaks(report, rewritten);
-    finish_report(report, records);
+        report_last_record(report, last, check, pack.run, pack.whole);
+    end_run(report, pack.run);
+    note_rewritten_breaks(report, pack.rewritten);
+    finish_report(report, pack.records);
 }
 
 }  // namespace bitext
