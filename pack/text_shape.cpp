@@ -402,7 +402,9 @@ WholeTextNote whole_text_note(const RecordLayout& layout, const TextShape& shape
         add_text(line, ", as an \"ANSI\" save on ");
         add_text(line, code_page_of(shape.code_page_save)->language);
         add_text(line, " Windows writes");
-        add_text(line, "; save it as UTF-8 and pack it again");
+        add_text(line, "; save it as UTF-8 (iconv -f CP");
+        add_number(line, shape.code_page_save);
+        add_text(line, " -t UTF-8) and pack it again");
         return note;
     }
     if (shape.no_line_closed) {
