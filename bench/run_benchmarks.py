@@ -390,7 +390,7 @@ def print_table_figures(floor, dumped, packed, text_floor, base, records, rows, 
 
 
 def print_peer_summary(peer_rows, corpora, machine, build, revision, options):
-    print("For the README (beside the peers):")
+    print("For doc/performance.md (beside the peers):")
     print()
     print(f"Measured on {machine}; {build}, source {revision}; {options.records} records, median of "
           f"{options.runs} runs in shuffled order. CPU time per record; in brackets the fastest peer's time "
@@ -487,7 +487,7 @@ def main():
                 os.remove(table)
                 os.remove(text)
 
-    print("For the README (Performance):")
+    print("For doc/performance.md (current figures):")
     print()
     print(f"Measured on {machine}; {build}, source {revision}; "
           f"{options.records} records, median of {options.runs} runs.")

@@ -1,6 +1,6 @@
 // The quick way to encode a UTF-8 text of known length into code page 932
 // or 949, as the pack tool encodes a column: built into its caller, over
-// tables made once (quick_encoding in codepage.h gives them, or nothing
+// tables made once (quick_encoding_tables in codepage.h gives them, or nothing
 // where the backend is the platform's service). The general way, for
 // everything the quick way leaves, is utf8_to_code_page_checked.
 #ifndef BITEXT_CODEPAGE_QUICK_ENCODING_H

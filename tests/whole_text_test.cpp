@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "codepage/code_pages.h"
 #include "codepage/codepage.h"
 #include "codepage/portable_codepage.h"
 #include "codepage/quick_encoding.h"
@@ -24,7 +25,13 @@ namespace {
 
 using ::bitext::testing::hex_dump;
 
-constexpr unsigned double_byte_code_pages[] = {code_page_japanese, code_page_korean};
+// The code pages of the registry, by number.
+const std::vector<unsigned> double_byte_code_pages = [] {
+    std::vector<unsigned> numbers;
+    for (const CodePage& code_page : code_pages)
+        numbers.push_back(code_page.number);
+    return numbers;
+}();
 
 // What a byte of the output holds until a conversion writes it.
 constexpr char unwritten = static_cast<char>(0xCC);
