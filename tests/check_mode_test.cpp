@@ -345,6 +345,49 @@ TEST(DumpReport, NoNoteWhereNothingIsLost)
     }
 }
 
+// A text given to a dump tool, the text that a dump writes, is noted first
+// as such, with the pack tool to use; its records' lines are left out.
+TEST(DumpReport, ATextGivenToDumpIsNotedAndNamesThePackTool)
+{
+    for (const ToolPair& pair : pairs) {
+        const RecordLayout& layout = *pair.layout;
+        SCOPED_TRACE(layout.record_size);
+        const std::string text = run_tool(pair.dump->path(), repeated(exact_record(layout), 40)).output;
+        for (const std::string& input : {text, text.substr(3)}) {
+            const std::vector<std::string> lines = lines_of(run_tool(pair.dump->path(), input).error);
+            ASSERT_GE(lines.size(), 2u);
+            const std::string name = tool_name(*pair.dump);
+            EXPECT_EQ(lines[0].find(name + ": note: the input starts as interchange text does"), 0u) << lines[0];
+            EXPECT_NE(lines[0].find("pack it with pack" + std::to_string(layout.record_size) + " instead"),
+                std::string::npos)
+                << lines[0];
+            for (std::size_t k = 1; k < lines.size(); ++k)
+                EXPECT_EQ(lines[k].find(name + ": record "), std::string::npos) << "left out: " << lines[k];
+        }
+    }
+}
+
+// A raw value that holds CR CR LF comes back, but a line-end converter
+// would change its line: dump notes it, on its line, and pack then notes
+// no less of the text as dump wrote it.
+TEST(DumpReport, ARawValueHoldingCrCrLfIsNotedThoughItComesBack)
+{
+    for (const ToolPair& pair : pairs) {
+        const RecordLayout& layout = *pair.layout;
+        SCOPED_TRACE(layout.record_size);
+        std::string record = empty_record(layout, 1);
+        testing::set_field(record, layout, FieldName::long_text, "a\r\r\nb");
+        const std::string input = exact_record(layout) + record;
+        const testing::ToolRun dumped = run_tool(pair.dump->path(), input);
+        EXPECT_EQ(dumped.status, 0);
+        const std::vector<std::string> lines = lines_of(dumped.error);
+        ASSERT_EQ(lines.size(), 2u) << dumped.error;
+        EXPECT_EQ(lines[0].find(tool_name(*pair.dump) + ": line 2: note: long_text holds CR CR LF (0D 0D 0A)"), 0u)
+            << lines[0];
+        EXPECT_EQ(run_tool(pair.pack->path(), dumped.output).output, input) << "the record comes back";
+    }
+}
+
 TEST(CheckMode, HelpGivesTheEditingRulesInCharactersAndTheManualDocumentsCheck)
 {
     struct Case {

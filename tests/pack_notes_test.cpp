@@ -83,6 +83,12 @@ const NoteCase note_cases[] = {
         },
         "line 2: note: long_text holds CR LF (0D 0A), read as LF, where the dump most likely wrote a CR LF",
         "LF is stored"},
+    {"an LF alone in a value on a line that ends in CR LF (mac2unix of a dump)",
+        [](const RecordLayout& l) { return line(l, "a", "b") + line(l, "a", "b", "x\ny") + line(l, "a", "b"); },
+        "line 2: note: long_text holds an LF (0A) alone, which the dump never writes", "LF is stored"},
+    {"CR CR CR LF in a value on a line that ends in CR LF (unix2dos of a dump)",
+        [](const RecordLayout& l) { return line(l, "a", "b") + line(l, "a", "b", "x\r\r\r\ny") + line(l, "a", "b"); },
+        "line 2: note: long_text holds CR CR CR LF, read as CR CR LF", "CR CR LF is stored"},
     {"a text of CR LF lines joined to one of CR lines (cat)",
         [](const RecordLayout& l) {
             return line(l, "a", "b") + line(l, "a", "b", "x\r\ny") + line(l, "a", "b", "d", "\r") +
@@ -118,6 +124,28 @@ const NoteCase note_cases[] = {
             return line(l, "", "\xB0\xDF\xBA\xBB") + line(l, "", "\xC7\xD1\xB1\xB9\xBE\xEE");
         },
         "note: the text is not UTF-8: its columns read as code page 949", "Korean Windows", true},
+    // Real Japanese, whose characters end in the byte 7C that reads as '|':
+    // ポ (83 7C), 翻 (96 7C), 竹 (92 7C) and 鋼 (8D 7C).
+    {"a code page 932 save of kana and kanji with a second byte 7C",
+        [](const RecordLayout& l) {
+            return line(l, "\x83\x7C\x83\x93\x83\x76", "") + line(l, "\x96\x7C\x96\xF3", "") +
+                line(l, "\x92\x7C\x8D\x7C", "") + line(l, "\x82\xA0\x82\xA2", "");
+        },
+        "note: the text is not UTF-8: its columns read as code page 932", "iconv -f CP932 -t UTF-8"},
+    // Hangul in 949 that reads as half-width katakana in 932, and no
+    // Japanese text at all: no evidence of 932.
+    {"a code page 949 save with an empty Japanese column, that also reads as 932",
+        [](const RecordLayout& l) {
+            return line(l, "", "\xB0\xA1\xB3\xAA") + line(l, "", "\xB4\xD9\xB6\xF3") +
+                line(l, "", "\xB8\xB6\xB9\xD9");
+        },
+        "note: the text is not UTF-8: its columns read as code page 949", "Korean Windows", true},
+    {"a spreadsheet's export with a value's line break as a padded row of its own",
+        [](const RecordLayout& l) {
+            return line(l, "見本", "견본", "one", "\n", "") + "two|||||\n" + line(l, "見本", "견본", "x", "\n", "") +
+                line(l, "見本", "견본", "y", "\n", "");
+        },
+        "note: every line of the text lacks its closing '|'", "LibreOffice Calc always drops it", true},
     {"UTF-16LE without a byte-order mark, not in the shape of a dump's line",
         [](const RecordLayout&) { return utf16le("|ab|c|\r\n|de|f|\r\n"); },
         "note: the text starts with 7C 00, a '|' in UTF-16LE", "it is not UTF-8 text", true},
@@ -405,6 +433,37 @@ TEST(PackNotes, ALongTextEndingInALineBreakIsNoMissingSeparator)
 
 namespace bitext {
 namespace {
+
+// One cause, one line: the records that a '|' typed on one line puts out
+// of step are named together, in one line for their run, and so are those
+// after a missing closing '|'; --check writes no more.
+TEST(PackNotes, RecordsReadOutOfStepAfterANotedCauseAreNamedAsOneRun)
+{
+    for (const Tool* tool : pack_tools) {
+        const RecordLayout& layout = *tool->layout;
+        const std::string name = tool_name(*tool);
+        std::string typed;
+        for (int k = 1; k <= 100; ++k)
+            typed += k == 10 ? line(layout, "a|x", "b") : line(layout, "見本", "견본");
+        testing::RunOptions check;
+        check.arguments = {"--check"};
+        std::vector<std::string> lines = lines_of(testing::run_tool(tool->path(), typed, check).error);
+        ASSERT_EQ(lines.size(), 3u) << testing::run_tool(tool->path(), typed, check).error;
+        EXPECT_EQ(lines[0].find(name + ": line 10: note: the line holds more '|'"), 0u) << lines[0];
+        EXPECT_EQ(lines[1].find(name + ": lines 10\xE2\x80\x93" "100: "), 0u) << lines[1];
+        EXPECT_NE(lines[1].find("records read out of step after the '|' too many on line 10 do not read back"),
+            std::string::npos)
+            << lines[1];
+        // A missing closing '|': its note, then one run.
+        std::string unclosed;
+        for (int k = 1; k <= 20; ++k)
+            unclosed += line(layout, "見本", "견본", k == 5 ? "x\r\ny" : "d", "\r\n", k == 5 ? "" : "|");
+        lines = lines_of(testing::run_tool(tool->path(), unclosed, check).error);
+        ASSERT_EQ(lines.size(), 3u) << testing::run_tool(tool->path(), unclosed, check).error;
+        EXPECT_NE(lines[0].find("note: the line lacks its closing '|'"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[1].find("after the closing '|' missing on line 5"), std::string::npos) << lines[1];
+    }
+}
 
 // A line without its closing separator puts the records after it out of
 // step; it is noted once, on its own line, and the records read out of
