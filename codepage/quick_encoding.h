@@ -71,12 +71,18 @@ inline std::uint64_t lowest_bytes(std::uint64_t word, std::size_t count)
     at += code > 0xFF ? 2 : 1;
 }
 
+// What the quick way made of a text: all of it (`whole`); as much as its
+// room holds, the next character being quick but too long for it (`full`,
+// the longest prefix of whole characters that fits, as the general way
+// leaves it); or nothing it can answer for (`declined`: a NUL, a
+// character that is not quick, for the general way).
+enum class QuickFill { whole, full, declined };
+
 // The rest of a text, a character at a time, each code stored only where
-// it has its room: the last bytes of a field, and a text that may not be
-// read eight bytes at a time. False as the quick way is: a NUL, a character
-// that is not quick, a code that would not fit.
-inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned char* in,
-    const unsigned char* end, unsigned char* out, std::size_t room, std::size_t& at)
+// it has its room, `text_room` bytes in all: the last bytes of a field, and
+// a text that may not be read eight bytes at a time.
+inline QuickFill encode_rest_by_character(const QuickEncoding& quick, const unsigned char* in,
+    const unsigned char* end, unsigned char* out, std::size_t text_room, std::size_t& at)
 {
     while (in != end) {
         const unsigned lead = in[0];
@@ -95,32 +101,38 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
             taken = 2;
         }
         const std::size_t size = code > 0xFF ? 2 : 1;
-        if (code == 0 || room - at < size)
-            return false;
+        if (code == 0)
+            return QuickFill::declined;
+        if (text_room - at < size)
+            return QuickFill::full;
         out[at] = static_cast<unsigned char>(code);
         if (size == 2)
             out[at + 1] = static_cast<unsigned char>(code >> 8);
         at += size;
         in += taken;
     }
-    return true;
+    return QuickFill::whole;
 }
 
 // The `length` bytes of UTF-8 at `in` (followed by a byte below 80, such as
 // a NUL or the column's separator, and `readable` bytes in all that may be
 // read, at least length + 1; with length + 7 the text is read in words)
-// into the code page at `out`, which has room for `room` bytes. True when
-// it could be done the quick way: the text holds no NUL, only one-, two-
-// and three-byte characters whose units are exact, and its conversion fits
-// the room. `out` then holds, in its first `written` bytes, what
-// utf8_to_code_page writes of the text ended by a NUL before that NUL, and
-// the text is exact. False leaves the room holding anything, for the
-// general way.
+// into the code page at `out`, which has room for `room` bytes (at least
+// one), its NUL's included. `whole` when it could be done the quick way:
+// the text holds no NUL, only one-, two- and three-byte characters whose
+// units are exact, and its conversion fits the room with its NUL. `out`
+// then holds, in its first `written` bytes, what utf8_to_code_page writes
+// of the text ended by a NUL before that NUL, and the text is exact.
+// `full` when the quick way met a quick character with no room left for
+// it: `out` then holds, in its first `written` bytes and zero bytes after
+// them, the longest prefix of whole characters that fits room - 1 bytes,
+// as the general way leaves a text too long for its field. `declined`
+// leaves the room holding anything, for the general way.
 //
-// encode_text_quickly gives a text to the processor's vector kernel
-// first, where it has one (which takes none of more than short_text_bytes);
-// encode_text_by_words is the rest of the quick way, and the whole of it
-// elsewhere:
+// fill_text_quickly gives a text to the processor's vector kernel first,
+// where it has one (which takes none of more than short_text_bytes, and
+// none too long for its room); fill_text_by_words is the rest of the quick
+// way, and the whole of it elsewhere:
 // eight bytes at a time from one word while the field has room for eight
 // more, then a character at a time. From the word: two three-byte
 // characters (kana, kanji, Hangul) at once, their units made together; a
@@ -131,22 +143,23 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
 // has is no longer than its UTF-8, so the field's room is all that bounds
 // the stores. Past the `written` bytes, the quick way stores only zero
 // bytes.
-[[gnu::always_inline]] inline bool encode_text_by_words(const QuickEncoding& quick, const unsigned char* in,
+[[gnu::always_inline]] inline QuickFill fill_text_by_words(const QuickEncoding& quick, const unsigned char* in,
     std::size_t length, std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written)
 {
     const unsigned char* const end = in + length;
+    const std::size_t text_room = room - 1;  // the NUL's byte kept
     std::size_t at = 0;
     // The tables' places in locals: the bytes stored through `out` might
     // otherwise be where they are kept, to be read again after each store.
     const std::uint16_t* const three_byte_codes = quick.three_byte_codes.data();
     const std::uint16_t* const two_byte_codes = quick.two_byte_codes.data();
     // Each word read lies within the first length + 7 bytes, and while
-    // `at` is at most `roomy` eight bytes may be stored. A word that runs
-    // past the text holds the ASCII byte after it, which no sequence of two
-    // or three bytes takes in: no character is taken past the text's end,
-    // and a run of ASCII is cut there.
-    const bool by_words = std::endian::native == std::endian::little && readable >= length + 7 && room >= 8;
-    const std::size_t roomy = room - 8;
+    // `at` is at most `roomy` eight bytes may be stored within text_room.
+    // A word that runs past the text holds the ASCII byte after it, which
+    // no sequence of two or three bytes takes in: no character is taken
+    // past the text's end, and a run of ASCII is cut there.
+    const bool by_words = std::endian::native == std::endian::little && readable >= length + 7 && text_room >= 8;
+    const std::size_t roomy = text_room - 8;
     while (by_words && in != end && at <= roomy) {
         const std::uint64_t word = load_word(in);
         if (two_three_byte_characters_in(word)) {
@@ -154,7 +167,7 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
             const unsigned first = three_byte_codes[units & 0xFFFF];
             const unsigned second = three_byte_codes[(units >> 24) & 0xFFFF];
             if (first == 0 || second == 0)
-                return false;
+                return QuickFill::declined;
             put_code(first, out, at);
             put_code(second, out, at);
             in += 6;
@@ -163,7 +176,7 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
             const std::size_t plain = plain_ascii_bytes(word);
             const std::size_t run = plain < left ? plain : left;
             if (run == 0)
-                return false;  // a NUL
+                return QuickFill::declined;  // a NUL
             store_word(out + at, lowest_bytes(word, run));
             in += run;
             at += run;
@@ -180,23 +193,36 @@ inline bool encode_rest_by_character(const QuickEncoding& quick, const unsigned 
                 taken = 2;
             }
             if (code == 0)
-                return false;
+                return QuickFill::declined;
             put_code(code, out, at);
             in += taken;
         }
     }
-    if (!encode_rest_by_character(quick, in, end, out, room, at) || at >= room)
-        return false;  // at >= room: no room for the NUL
+    const QuickFill fill = encode_rest_by_character(quick, in, end, out, text_room, at);
     written = at;
-    return true;
+    return fill;
+}
+
+[[gnu::always_inline]] inline QuickFill fill_text_quickly(const QuickEncoding& quick, const unsigned char* in,
+    std::size_t length, std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written)
+{
+    if (quick.encode_short_text != nullptr && quick.encode_short_text(quick, in, length, out, room, written))
+        return QuickFill::whole;
+    return fill_text_by_words(quick, in, length, readable, out, room, written);
+}
+
+// Whether the quick way takes the whole text (fill_text_by_words gives
+// `whole`): for the callers that want no prefix of a text too long.
+[[gnu::always_inline]] inline bool encode_text_by_words(const QuickEncoding& quick, const unsigned char* in,
+    std::size_t length, std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written)
+{
+    return fill_text_by_words(quick, in, length, readable, out, room, written) == QuickFill::whole;
 }
 
 [[gnu::always_inline]] inline bool encode_text_quickly(const QuickEncoding& quick, const unsigned char* in,
     std::size_t length, std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written)
 {
-    if (quick.encode_short_text != nullptr && quick.encode_short_text(quick, in, length, out, room, written))
-        return true;
-    return encode_text_by_words(quick, in, length, readable, out, room, written);
+    return fill_text_quickly(quick, in, length, readable, out, room, written) == QuickFill::whole;
 }
 
 }  // namespace bitext

@@ -92,12 +92,19 @@ template <std::size_t... index>
     const bool empty = length == 0 || utf8[0] == 0;
     CheckedConversion converted;
     std::size_t written = 0;
+    const QuickEncoding* const quick = quick_encoding_once(field.code_page);
+    const QuickFill fill = empty || field.width < 2 || quick == nullptr
+        ? QuickFill::declined
+        : fill_text_quickly(*quick, utf8, length, column.readable, out, field.width, written);
     if (empty || field.width < 2) {
         converted = {1, empty, 0};
-    } else if (const QuickEncoding* const quick = quick_encoding_once(field.code_page); quick != nullptr &&
-               encode_text_quickly(*quick, utf8, length, column.readable, out, field.width, written)) {
+    } else if (fill == QuickFill::whole) {
         out[written] = 0;  // the quick way may leave a byte stored past its text
         converted = {static_cast<int>(written + 1), true, length};
+    } else if (fill == QuickFill::full) {
+        // Too long, and all of it that fits quick: the field holds what
+        // the general way would leave in it, zero bytes after it.
+        converted = {0, false, 0};
     } else {
         utf8[length] = 0;
         nul_made = true;

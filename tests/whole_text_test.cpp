@@ -289,6 +289,46 @@ TEST(WholeTextConversion, TextsOfKnownLengthDecodeAsTheCheckedConversion)
     }
 }
 
+// The bytes the general way leaves of a text in `capacity` bytes, where
+// it does not fit: the longest prefix of whole characters that fits, found
+// as the bytes that two runs into differently filled buffers agree on.
+std::string general_prefix(unsigned code_page, const std::string& text, std::size_t capacity)
+{
+    std::string first(capacity, '\x33');
+    std::string second(capacity, '\xCC');
+    (void)utf8_to_code_page(code_page, text.c_str(), first.data(), static_cast<int>(capacity));
+    (void)utf8_to_code_page(code_page, text.c_str(), second.data(), static_cast<int>(capacity));
+    std::size_t written = 0;
+    while (written < capacity && first[written] == second[written])
+        ++written;
+    return first.substr(0, written);
+}
+
+// Where the quick way fills the room with a text too long for it, it
+// leaves what the general way leaves in room - 1 bytes, stores nothing but
+// zero bytes past it, and says so only of a text that does not fit.
+bool fills_as_the_general_way(unsigned code_page, const std::string& text, const std::string& padded,
+    std::size_t readable, std::size_t room, const CheckedConversion& checked)
+{
+    const QuickEncoding* const quick = quick_encoding_tables(code_page);
+    if (quick == nullptr || text.find('\0') != std::string::npos)
+        return true;
+    std::vector<unsigned char> out(room, 0xCC);
+    std::size_t written = 0;
+    const QuickFill fill = fill_text_quickly(*quick, reinterpret_cast<const unsigned char*>(padded.data()),
+        text.size(), readable, out.data(), room, written);
+    if (fill != QuickFill::full)
+        return true;
+    const std::string prefix = general_prefix(code_page, text, room - 1);
+    const bool same = checked.result == 0 &&
+        std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written)) == prefix &&
+        std::all_of(out.begin() + static_cast<std::ptrdiff_t>(written), out.end(),
+            [](unsigned char byte) { return byte == 0 || byte == 0xCC; });
+    EXPECT_TRUE(same) << code_page << ": " << hex_dump(text) << " filled in " << room << ": " << written
+                      << " bytes, the general way " << prefix.size();
+    return same;
+}
+
 // The encoding of a text of known length (the pack tool's quick way):
 // where it is taken, the same bytes and exactness as the checked
 // conversion with the same room; it is not taken where that conversion
@@ -334,6 +374,9 @@ bool encodes_as_checked(unsigned code_page, const std::string& text, std::size_t
         EXPECT_TRUE(same) << code_page << ": " << hex_dump(text) << " in " << room << ", " << reading.readable
                           << " readable, then " << static_cast<int>(reading.after)
                           << (taken ? " taken" : " not taken");
+        if (!same)
+            break;
+        same = fills_as_the_general_way(code_page, text, padded, reading.readable, room, checked);
         if (!same)
             break;
     }
