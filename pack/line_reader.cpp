@@ -1,5 +1,8 @@
 #include "pack/line_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "codepage/utf8.h"
 
 namespace bitext {
@@ -22,6 +25,26 @@ void find_line_style(LineReader& reader)
         input.line_style = style;
 }
 
+namespace {
+
+// Plain bytes of a column read by the text rules, none of them a separator,
+// a CR or an LF: taken as a run, as many of them as are kept copied, the
+// characters begun among the others counted.
+void take_plain_run(LineReader& reader, ColumnView& column, ColumnLineEnds& ends, std::size_t keep,
+    const unsigned char* run, std::size_t count)
+{
+    // A CR before the run is a CR alone: no LF follows it.
+    ends.holds_lone_cr = ends.holds_lone_cr || ends.last == text::carriage_return;
+    ends.last = run[count - 1];
+    column.length += count;
+    const std::size_t copied = std::min(count, keep - column.kept);
+    std::memcpy(reader.column_buffer + column.kept, run, copied);
+    column.kept += copied;
+    column.characters_dropped += utf8_characters_begun(run + copied, count - copied);
+}
+
+}  // namespace
+
 ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep)
 {
     TextInput& input = reader.input;
@@ -32,6 +55,17 @@ ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep)
     ends = {column.line, 0, false, false, false, false, false};
     std::size_t carriage_returns = 0;  // read in a row just now
     for (;;) {
+        // The plain bytes before the next separator, CR or LF, at once
+        // (not at a console, where 0x1A may end the input anywhere).
+        if (!input.console && input.position < input.end) {
+            const std::size_t special = next_separator_or_line_end(input);
+            if (special > input.position) {
+                take_plain_run(reader, column, ends, keep, input.buffer + input.position, special - input.position);
+                input.position = special;
+                carriage_returns = 0;
+                continue;
+            }
+        }
         // A CR next, and an LF read: the two bytes CR LF, read as one LF.
         const bool at_cr = input.position < input.end && input.buffer[input.position] == text::carriage_return;
         const int byte = next_text_byte(input);

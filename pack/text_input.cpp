@@ -100,6 +100,26 @@ std::size_t next_line_end(TextInput& input)
     return next_set_bit(input.line_end_bits, input.position, input.end);
 }
 
+std::size_t next_separator_or_line_end(TextInput& input)
+{
+    if (!input.indexed)
+        index_buffer(input);
+    const std::size_t from = input.position;
+    const std::size_t limit = input.end;
+    if (from >= limit)
+        return limit;
+    std::size_t word = from / 64;
+    std::uint64_t found = (input.separator_bits[word] | input.line_end_bits[word]) & (~std::uint64_t{0} << (from % 64));
+    while (found == 0) {
+        ++word;
+        if (word * 64 >= limit)
+            return limit;
+        found = input.separator_bits[word] | input.line_end_bits[word];
+    }
+    const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(found));
+    return at < limit ? at : limit;
+}
+
 std::size_t next_separator_through_index(TextInput& input, std::size_t limit)
 {
     if (!input.indexed)

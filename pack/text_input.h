@@ -102,6 +102,10 @@ void index_buffer(TextInput& input);
 // are, and hold no line end to count.
 std::size_t next_line_end(TextInput& input);
 
+// The index in the buffer of the first separator, CR or LF among the
+// unread bytes, or `end` if they hold none.
+std::size_t next_separator_or_line_end(TextInput& input);
+
 // The slow half of next_separator, for it alone: the search through the
 // whole index, made first if need be.
 std::size_t next_separator_through_index(TextInput& input, std::size_t limit);
