@@ -21,8 +21,10 @@ void find_line_style(LineReader& reader)
             find_separators_before_line_end(input, reader.separators, field_count, reader.plain_end);
         style = line_ends_ahead(input, field_count, cut);
     }
-    if (style != LineEnds::unknown)
+    if (style != LineEnds::unknown) {
         input.line_style = style;
+        reader.style_found = true;
+    }
 }
 
 namespace {
@@ -67,6 +69,10 @@ ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep)
             }
         }
         // A CR next, and an LF read: the two bytes CR LF, read as one LF.
+        // (The buffer refilled first where it is read to its end, so that
+        // the next byte is there to see.)
+        if (input.position == input.end)
+            (void)refill_text(input);
         const bool at_cr = input.position < input.end && input.buffer[input.position] == text::carriage_return;
         const int byte = next_text_byte(input);
         if (byte < 0) {

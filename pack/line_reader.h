@@ -116,6 +116,9 @@ struct LineReader {
     // plain bytes (whole_line_plain), found at once from the index.
     std::size_t separators[field_count];
     bool whole_line_plain;
+    // The input's line_style is this line's own, found ahead of it (else
+    // it is the last line's, the line's end being past what could be seen).
+    bool style_found = false;
     std::size_t next_column = 0;
     // The kept bytes of a column read by the text rules.
     unsigned char column_buffer[column_buffer_size];

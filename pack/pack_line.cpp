@@ -303,10 +303,21 @@ struct LinePacking {
 // column's separator.
 [[gnu::noinline]] void note_line_ends(const RecordLayout& layout, const LineReader& reader, LineCheck& check)
 {
+    // How the line ends: as found ahead of it, or, where its end lay past
+    // what could be seen then, as the bytes after its closing separator
+    // show it now.
+    TextInput& input = reader.input;
+    if (!reader.style_found) {
+        read_ahead(input, 3);
+        const LineEnds style =
+            line_ends_at(input.buffer + input.position, input.end - input.position, 0, input.at_end);
+        if (style != LineEnds::unknown)
+            input.line_style = style;
+    }
     for (std::size_t k = 1; k < field_count; ++k) {
         if ((reader.text_rules_columns >> k & 1u) == 0)
             continue;
-        note_line_end_rewritten(check, reader.input.line_style, layout.fields[k], reader.line_ends[k]);
+        note_line_end_rewritten(check, input.line_style, layout.fields[k], reader.line_ends[k]);
         if (k + 1 == field_count)
             note_missing_closing_separator(check, reader.input, layout.fields[k], reader.line_ends[k]);
     }
