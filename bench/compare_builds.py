@@ -2,19 +2,20 @@
 """Compares the CPU time of the same tools from several build folders.
 
     bench/compare_builds.py [--records N] [--runs N] [--layouts SIZE,...]
-                            [--corpora realistic,labels] [--generator PROGRAM]
+                            [--corpora realistic,labels,translations] [--generator PROGRAM]
                             [--work DIR] BUILD...
 
 Each BUILD is a CMake build folder with the four tools; the first is the
-reference. The tables are written by make_bench_tables (--generator, by
-default the first build's bench/make_bench_tables), as
-bench/run_benchmarks.py writes them. For each layout and corpus it runs
-every build's dump on the records and pack on the text, output to
-/dev/null, in a shuffled order in each run (from a fixed seed), and prints
-each build's median CPU time per record (user and system time of the
-finished process, as the kernel accounts it) and its ratio to the
-reference's. It first checks that every build writes the same bytes as the
-reference.
+reference. The tables are written as bench/run_benchmarks.py writes them:
+by make_bench_tables (--generator, by default the first build's
+bench/make_bench_tables), and the translations table (--corpora
+...,translations) by translations_corpus.py with the first build's pack
+tool. For each layout and corpus it runs every build's dump on the records
+and pack on the text, output to /dev/null, in a shuffled order in each run
+(from a fixed seed), and prints each build's median CPU time per record
+(user and system time of the finished process, as the kernel accounts it)
+and its ratio to the reference's. It first checks that every build's dump
+writes the same bytes as the reference's.
 """
 
 import argparse
@@ -25,6 +26,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
+
+import translations_corpus
 
 
 def fail(what, reason):
@@ -43,9 +46,12 @@ def build_layouts(builds):
 
 
 def cpu_seconds(command, input_path):
+    # Standard error too goes to /dev/null: pack reports every text of the
+    # translations corpus that it cuts.
     with open(input_path, "rb") as source, open(os.devnull, "wb") as sink:
         pid = os.posix_spawn(command[0], command, os.environ, file_actions=[
-            (os.POSIX_SPAWN_DUP2, source.fileno(), 0), (os.POSIX_SPAWN_DUP2, sink.fileno(), 1)])
+            (os.POSIX_SPAWN_DUP2, source.fileno(), 0), (os.POSIX_SPAWN_DUP2, sink.fileno(), 1),
+            (os.POSIX_SPAWN_DUP2, sink.fileno(), 2)])
         _, status, usage = os.wait4(pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
         fail(command[0], f"exit status {os.waitstatus_to_exitcode(status)}")
@@ -54,7 +60,7 @@ def cpu_seconds(command, input_path):
 
 def run_to_file(command, input_path, output_path):
     with open(input_path, "rb") as source, open(output_path, "wb") as target:
-        if subprocess.run(command, stdin=source, stdout=target).returncode != 0:
+        if subprocess.run(command, stdin=source, stdout=target, stderr=subprocess.DEVNULL).returncode != 0:
             fail(command[0], "failed")
 
 
@@ -64,7 +70,8 @@ def main():
     parser.add_argument("--records", type=int, default=1_000_000)
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--layouts", help="layouts by size (those of the first build with a layout_table)")
-    parser.add_argument("--corpora", default="realistic,labels")
+    parser.add_argument("--corpora", default="realistic,labels",
+                        help="corpora (realistic,labels; translations may be named too)")
     parser.add_argument("--generator", help="the make_bench_tables program (the first build's)")
     parser.add_argument("--work", help="folder for the tables (a temporary folder, removed afterwards)")
     options = parser.parse_args()
@@ -74,22 +81,34 @@ def main():
         fail(generator, "not built")
     layouts = options.layouts.split(",") if options.layouts else build_layouts(builds)
     names = [os.path.basename(build) for build in builds]
+    corpora = options.corpora.split(",")
+    for corpus in corpora:
+        if corpus not in ("realistic", "labels", "translations"):
+            fail(corpus, "not a corpus (realistic, labels or translations)")
+    translations = translations_corpus.load_corpus() if "translations" in corpora else None
+    if translations is not None:
+        print(f"translations: {translations.source}")
     print(f"records: {options.records} per table; median of {options.runs} runs in shuffled order; "
           f"CPU ns per record, and the ratio to {names[0]}")
     header = "".join(f" {name:>18}" for name in names)
     print(f"{'cell':<22}{header}")
     with tempfile.TemporaryDirectory(prefix="bitext-compare-", dir=options.work) as work:
         for layout in layouts:
-            for corpus in options.corpora.split(","):
+            for corpus in corpora:
                 table = os.path.join(work, "table.bin")
                 text = os.path.join(work, "table.txt")
                 other = os.path.join(work, "other")
-                if subprocess.run([generator, layout, str(options.records), table, corpus]).returncode != 0:
+                reference_text = text
+                if corpus == "translations":
+                    # pack is timed on the entries' text, which made the table.
+                    translations_corpus.write_table(builds[0], layout, options.records, table, translations, text)
+                    reference_text = os.path.join(work, "dumped.txt")
+                elif subprocess.run([generator, layout, str(options.records), table, corpus]).returncode != 0:
                     fail(generator, "failed")
-                run_to_file([os.path.join(builds[0], f"dump{layout}")], table, text)
+                run_to_file([os.path.join(builds[0], f"dump{layout}")], table, reference_text)
                 turns = []
                 for index, build in enumerate(builds):
-                    for role, source, reference in (("dump", table, text), ("pack", text, table)):
+                    for role, source, reference in (("dump", table, reference_text), ("pack", text, table)):
                         command = [os.path.join(build, f"{role}{layout}")]
                         run_to_file(command, source, other)
                         if role == "dump" and not filecmp.cmp(other, reference, shallow=False):

@@ -8,7 +8,9 @@
 //
 // decode writes the UTF-8 form of a code-page text, encode the code-page
 // form of a UTF-8 text, each returning the bytes written, never more than
-// `room`. The converters are opened once, before the first record.
+// `room`. The converters are opened once, before the first record. The peer
+// on the Rust crate encoding_rs (peer_encoding_rs/src/main.rs) has this
+// framing written again in Rust.
 //
 // The framing does the main path only: the byte-order mark, then one line
 // per whole record, `|flag|first|second|short|long|` and CR LF, every LF of

@@ -2,9 +2,10 @@
 """Times dump and pack on large tables against a plain copy through a pipe.
 
 For each layout and each corpus (the realistic table and the table of short
-labels that make_bench_tables writes) it writes a table of N records, dumps
-it to text, packs the text again and checks with cmp that the records come
-back exactly. Then it runs, in turns,
+labels that make_bench_tables writes, and the table of translations from
+the machine's message catalogs that translations_corpus.py writes) it
+writes a table of N records, dumps it to text, packs the text again and
+checks with cmp that the records come back exactly. Then it runs, in turns,
 
     cat < records | cat > /dev/null       the floor
     dumpNNN < records | cat > /dev/null
@@ -17,7 +18,12 @@ back exactly. Then it runs, in turns,
 
 so that any drift of the machine reaches the floor and the tools alike, and
 reports each pipeline's median wall time and the tools' medians divided by
-the floor's. The timed commands are started directly, without a shell.
+the floor's. The timed commands are started directly, without a shell. For
+the translations corpus the text that pack is timed on is the entries' own
+text, texts too long for their fields included, which pack turned into the
+records; the round trip is checked on the records' dump. What the programs
+write on standard error (pack's report of the texts it cuts) goes to a file
+in the work folder.
 
 The CPU time per record is the user and system time of the tool alone, its
 output going to /dev/null, as the kernel accounts it to the finished child
@@ -31,15 +37,19 @@ do: its peak counts the pages of the Python process it was spawned from,
 while GNU time's own are a few hundred KiB, below any program it starts.
 
 With --peers it also times, in the same turns of CPU time, the peers of
-bench/: dump and pack written around iconv(3) (peer_iconv) and ICU
-(peer_icu, where it was built), and their framing alone with the texts
-copied instead of converted (peer_copy). The turns of CPU time then come in
-a shuffled order, another for each run (from a fixed seed). For each tool
-and table it prints each peer's CPU time per record, whether the peer's
-output equals the tool's on that table, the fastest peer's time divided by
-the tool's, and the framing's time divided by the tool's. A tool must take
-at most half the fastest peer's time (a ratio of at least 2) and aims at a
-third.
+bench/: dump and pack written around iconv(3) (peer_iconv), ICU (peer_icu)
+and the Rust crate encoding_rs (peer_encoding_rs), the last two where they
+were built, and their framing alone with the texts copied instead of
+converted (peer_copy). The turns of CPU time then come in a shuffled order,
+another for each run (from a fixed seed). For each tool and table it prints
+each peer's CPU time per record, whether the peer's output equals the
+tool's on that table, the fastest peer's time divided by the tool's, and
+the framing's time divided by the tool's. The output is compared on the
+exact corpora (realistic and labels) only: in the translations corpus
+texts too long for their fields are cut, and where a peer cuts a text or
+substitutes a character otherwise than pack, it writes other records. A
+tool must take at most half the fastest peer's time (a ratio of at least 2)
+and aims at a third.
 
 Run it through bench/run_benchmarks.sh, which builds what it needs first.
 
@@ -60,6 +70,8 @@ import sys
 import tempfile
 import time
 
+import translations_corpus
+
 # The targets: a tool's median over the floor's median, which it must reach
 # and which it aims at, and its peak RSS.
 RATIO_TARGETS = {"dump": (1.5, 1.25), "pack": (2.0, 1.5)}
@@ -67,14 +79,40 @@ RSS_TARGET_KIB = 4 * 1024
 # The fastest peer's CPU time per record over the tool's: must reach, aim.
 PEER_RATIO_TARGETS = (2.0, 3.0)
 # The peers that convert, and the one that copies the texts (the framing).
-CONVERTING_PEERS = ("iconv", "icu")
+CONVERTING_PEERS = ("iconv", "icu", "encoding_rs")
 FRAMING_PEER = "copy"
-CORPORA = ("realistic", "labels")
+CORPORA = ("realistic", "labels", "translations")
+# The corpora whose texts all fit their fields and come back from their code
+# pages, on which a peer's output must equal the tool's.
+EXACT_CORPORA = ("realistic", "labels")
+NOT_COMPARED = ("not compared: pack cuts its texts too long for their fields and substitutes for "
+                "its characters without a code, and the peers cut and substitute otherwise")
 
 
 def fail(what, reason):
     print(f"run_benchmarks: {what}: {reason}", file=sys.stderr)
     sys.exit(2)
+
+
+# Where the programs run on the tables write their standard error: pack
+# reports every text that it cuts, and the translations corpus has many.
+# main names a file in the work folder; a failure shows its last line.
+ERRORS = {"path": os.devnull}
+
+
+def errors_action():
+    return (os.POSIX_SPAWN_OPEN, 2, ERRORS["path"], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+
+
+def failed(name, status):
+    last = ""
+    try:
+        with open(ERRORS["path"], encoding="utf-8", errors="replace") as errors:
+            lines = errors.read().splitlines()
+            last = f" ({lines[-1]})" if lines else ""
+    except OSError:
+        pass
+    fail(name, f"exit status {status}{last}")
 
 
 def find_program(name, package):
@@ -93,7 +131,7 @@ def run_pipeline(first, input_path, sink):
     try:
         start = time.perf_counter()
         first_pid = os.posix_spawn(first[0], first, os.environ, file_actions=[
-            (os.POSIX_SPAWN_DUP2, source, 0), (os.POSIX_SPAWN_DUP2, write_end, 1)])
+            (os.POSIX_SPAWN_DUP2, source, 0), (os.POSIX_SPAWN_DUP2, write_end, 1), errors_action()])
         sink_pid = os.posix_spawn(sink[0], sink, os.environ, file_actions=[
             (os.POSIX_SPAWN_DUP2, read_end, 0), (os.POSIX_SPAWN_DUP2, devnull, 1)])
     finally:
@@ -106,7 +144,7 @@ def run_pipeline(first, input_path, sink):
     elapsed = time.perf_counter() - start
     for name, status in ((first[0], first_status), (sink[0], sink_status)):
         if os.waitstatus_to_exitcode(status) != 0:
-            fail(name, f"exit status {os.waitstatus_to_exitcode(status)} in a pipeline")
+            failed(name, f"{os.waitstatus_to_exitcode(status)} in a pipeline")
     return elapsed
 
 
@@ -117,13 +155,13 @@ def cpu_seconds(command, input_path):
     devnull = os.open(os.devnull, os.O_WRONLY)
     try:
         pid = os.posix_spawn(command[0], command, os.environ, file_actions=[
-            (os.POSIX_SPAWN_DUP2, source, 0), (os.POSIX_SPAWN_DUP2, devnull, 1)])
+            (os.POSIX_SPAWN_DUP2, source, 0), (os.POSIX_SPAWN_DUP2, devnull, 1), errors_action()])
     finally:
         os.close(source)
         os.close(devnull)
     _, status, usage = os.wait4(pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
-        fail(command[0], f"exit status {os.waitstatus_to_exitcode(status)}")
+        failed(command[0], os.waitstatus_to_exitcode(status))
     return usage.ru_utime + usage.ru_stime
 
 
@@ -137,10 +175,11 @@ def peak_rss_kib(first, input_path, sink, gnu_time, work):
 
 
 def run_to_file(command, input_path, output_path):
-    with open(input_path, "rb") as source, open(output_path, "wb") as target:
-        result = subprocess.run(command, stdin=source, stdout=target)
+    with open(input_path, "rb") as source, open(output_path, "wb") as target, \
+            open(ERRORS["path"], "wb") as errors:
+        result = subprocess.run(command, stdin=source, stdout=target, stderr=errors)
     if result.returncode != 0:
-        fail(command[0], f"exit status {result.returncode}")
+        failed(command[0], result.returncode)
 
 
 def machine_description():
@@ -209,18 +248,30 @@ class Samples:
         return 1e9 * statistics.median(self.cpu_times) / records
 
 
-def prepare_table(layout, corpus, records, binaries, work):
+def prepare_table(layout, corpus, records, binaries, work, translations):
+    """The table of `corpus`, the text that pack is timed on, and whether the
+    table comes back through dump and pack. The text is what dump writes for
+    the table, but for the translations corpus: there it is the entries'
+    text as pack takes it in, texts too long for their fields included,
+    that pack turned into the table."""
     table = os.path.join(work, f"table{layout}-{corpus}.bin")
     text = os.path.join(work, f"table{layout}-{corpus}.txt")
+    dumped = os.path.join(work, f"dumped{layout}-{corpus}.txt")
     back = os.path.join(work, f"back{layout}-{corpus}.bin")
-    generator = os.path.join(binaries, "bench", "make_bench_tables")
-    result = subprocess.run([generator, layout, str(records), table, corpus])
-    if result.returncode != 0:
-        fail(generator, f"exit status {result.returncode}")
-    run_to_file([os.path.join(binaries, f"dump{layout}")], table, text)
-    run_to_file([os.path.join(binaries, f"pack{layout}")], text, back)
+    if corpus == "translations":
+        translations_corpus.write_table(binaries, layout, records, table, translations, text)
+    else:
+        generator = os.path.join(binaries, "bench", "make_bench_tables")
+        result = subprocess.run([generator, layout, str(records), table, corpus])
+        if result.returncode != 0:
+            fail(generator, f"exit status {result.returncode}")
+        dumped = text
+    run_to_file([os.path.join(binaries, f"dump{layout}")], table, dumped)
+    run_to_file([os.path.join(binaries, f"pack{layout}")], dumped, back)
     same = subprocess.run([find_program("cmp", "diffutils"), table, back]).returncode == 0
     os.remove(back)
+    if dumped != text:
+        os.remove(dumped)
     return table, text, same
 
 
@@ -230,7 +281,7 @@ class PeerSamples:
     def __init__(self, peer, role, layout):
         self.peer = peer
         self.role = role
-        self.command = [peer_path(peer), role, layout]
+        self.command = [peer_path(peer), role, layout] + PEER_ARGUMENTS.get(peer, [])
         self.label = f"peer_{peer} {role} {layout}"
         self.cpu_times = []
         self.same = None
@@ -240,10 +291,22 @@ class PeerSamples:
 
 
 PEER_BINARIES = {}
+# What a peer is given after `dump|pack SIZE`: peer_encoding_rs reads the
+# layouts from a file of layout_table's output.
+PEER_ARGUMENTS = {}
 
 
 def peer_path(peer):
     return PEER_BINARIES[peer]
+
+
+def skipped_reason(path):
+    """Why the build skipped a peer, where its configure wrote it down."""
+    try:
+        with open(f"{path}.skipped", encoding="utf-8") as reason:
+            return f": skipped by the build: {reason.read().strip()}"
+    except OSError:
+        return ""
 
 
 def find_peers(binaries):
@@ -255,15 +318,16 @@ def find_peers(binaries):
         elif peer == FRAMING_PEER:
             fail(path, "not built (run bench/run_benchmarks.sh --peers)")
         else:
-            print(f"peers:    peer_{peer} not built, left out")
+            print(f"peers:    peer_{peer} not built, left out{skipped_reason(path)}")
     if not any(peer in PEER_BINARIES for peer in CONVERTING_PEERS):
-        fail("--peers", "neither peer_iconv nor peer_icu is built")
+        fail("--peers", "no converting peer is built (" + ", ".join(f"peer_{peer}" for peer in CONVERTING_PEERS) + ")")
     return [peer for peer in CONVERTING_PEERS + (FRAMING_PEER,) if peer in PEER_BINARIES]
 
 
-def check_peers(layout, table, text, peers, work):
+def check_peers(layout, corpus, table, text, peers, work):
     """Each peer's samples for dump and pack on this table, with whether
-    its output equals the tool's (the text dump wrote, the records)."""
+    its output equals the tool's (the text dump wrote, the records), on the
+    exact corpora; on the others each peer is run once, and not compared."""
     found = []
     output = os.path.join(work, "peer-output")
     cmp = find_program("cmp", "diffutils")
@@ -271,7 +335,8 @@ def check_peers(layout, table, text, peers, work):
         for role, source, expected in (("dump", table, text), ("pack", text, table)):
             samples = PeerSamples(peer, role, layout)
             run_to_file(samples.command, source, output)
-            samples.same = subprocess.run([cmp, "-s", output, expected]).returncode == 0
+            if corpus in EXACT_CORPORA:
+                samples.same = subprocess.run([cmp, "-s", output, expected]).returncode == 0
             found.append(samples)
     os.remove(output)
     return found
@@ -353,10 +418,16 @@ class PeerRow:
 
 
 def print_peer_figures(tool_rows, peer_samples, records, peer_rows, corpus):
+    if corpus not in EXACT_CORPORA:
+        print(f"  the peers' output and the tools' on the {corpus} corpus are {NOT_COMPARED}")
     print(f"  {'peer':<28} {'CPU ns/rec':>11}  output equals the tool's")
     for samples in peer_samples:
-        same = "(texts copied, not converted)" if samples.peer == FRAMING_PEER else (
-            "yes" if samples.same else "NO")
+        if samples.peer == FRAMING_PEER:
+            same = "(texts copied, not converted)"
+        elif samples.same is None:
+            same = "not compared"
+        else:
+            same = "yes" if samples.same else "NO"
         print(f"  {samples.label:<28} {samples.cpu_ns_per_record(records):>11.0f}  {same}")
     for tool_row, tool_samples in tool_rows:
         row = PeerRow(tool_row.tool, corpus, tool_samples, peer_samples, records)
@@ -429,7 +500,7 @@ def main():
                         help=f"corpora to time ({','.join(CORPORA)})")
     parser.add_argument("--work", help="folder for the tables (a temporary folder, removed afterwards)")
     parser.add_argument("--peers", action="store_true",
-                        help="also time the peers on iconv and ICU and their framing alone")
+                        help="also time the peers on iconv, ICU and encoding_rs and their framing alone")
     options = parser.parse_args()
     if options.records < 1 or options.runs < 1:
         fail("--records and --runs", "must be at least 1")
@@ -463,20 +534,35 @@ def main():
     peers = find_peers(binaries) if options.peers else []
     if peers:
         print(f"peers:    {', '.join('peer_' + peer for peer in peers)}; CPU turns shuffled in each run")
+        print(f"          output compared with the tools' on the {' and '.join(EXACT_CORPORA)} corpora only")
+    translations = None
+    if "translations" in corpora:
+        translations = translations_corpus.load_corpus()
+        layouts_fields = translations_corpus.build_layouts(binaries)
+        print("translations corpus:")
+        for line in translations_corpus.shape(translations, layouts_fields):
+            print(f"          {line}")
     print()
 
     rows = []
     peer_rows = []
     all_same = True
     with tempfile.TemporaryDirectory(prefix="bitext-bench-", dir=options.work) as work:
+        ERRORS["path"] = os.path.join(work, "stderr")
+        if "encoding_rs" in peers:
+            layouts_path = os.path.join(work, "layouts.json")
+            with open(layouts_path, "w", encoding="utf-8") as printed:
+                subprocess.run([os.path.join(binaries, "layout_table")], stdout=printed, check=True)
+            PEER_ARGUMENTS["encoding_rs"] = [layouts_path]
         for layout in layouts:
             for corpus in corpora:
-                table, text, same = prepare_table(layout, corpus, options.records, binaries, work)
+                table, text, same = prepare_table(layout, corpus, options.records, binaries, work, translations)
+                text_kind = "text" if corpus in EXACT_CORPORA else "text (the entries, uncut; pack made the records)"
                 print(f"layout {layout}, {corpus} corpus: {os.path.getsize(table)} bytes of records, "
-                      f"{os.path.getsize(text)} bytes of text; pack gives back the records: "
+                      f"{os.path.getsize(text)} bytes of {text_kind}; pack gives back the records: "
                       f"{'yes' if same else 'NO (cmp differs)'}")
                 all_same = all_same and same
-                peer_samples = check_peers(layout, table, text, peers, work) if peers else []
+                peer_samples = check_peers(layout, corpus, table, text, peers, work) if peers else []
                 floor, dumped, packed, text_floor = time_table(
                     layout, table, text, binaries, options.runs, cat, gnu_time, work, peer_samples)
                 print_table_figures(floor, dumped, packed, text_floor, floor.median_ms(),

@@ -3,14 +3,17 @@
 # large tables against a plain copy through a pipe (bench/run_benchmarks.py).
 #
 #   bench/run_benchmarks.sh [--build DIR] [--records N] [--runs N] [--layouts SIZE,...]
-#                           [--corpora realistic,labels] [--work DIR] [--peers]
+#                           [--corpora realistic,labels,translations] [--work DIR] [--peers]
 #
 # --build names the CMake build folder (default build-bench, configured here
 # without the tests when it does not exist yet); --peers also builds the
-# peers of bench/ (on iconv, on ICU where it is installed, and their framing
-# alone) and times them beside the tools; the other options go to
-# run_benchmarks.py. The exit status is 0 when every target is met, 1 when
-# one that must be reached is missed, 2 on error.
+# peers of bench/ (on iconv, on ICU where it is installed, on the Rust crate
+# encoding_rs where cargo and Debian's librust-encoding-rs-dev are, and
+# their framing alone) and times them beside the tools; the other options go
+# to run_benchmarks.py. The translations corpus is read from the machine's
+# message catalogs (bench/translations_corpus.py). The exit status is 0
+# when every target is met, 1 when one that must be reached is missed, 2 on
+# error.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
