@@ -37,10 +37,10 @@ CheckedConversion utf8_to_code_page_checked(unsigned code_page, const char* utf8
     return portable_utf8_to_code_page_checked(code_page, utf8, text, capacity);
 }
 
-DecodedText decode_field_text(
-    unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8)
+DecodedText decode_field_text(unsigned code_page, const unsigned char* text, std::size_t length,
+    std::size_t readable, unsigned char* utf8)
 {
-    return portable_decode_field_text(code_page, text, length, utf8);
+    return portable_decode_field_text(code_page, text, length, readable, utf8);
 }
 
 const QuickEncoding* quick_encoding_tables(unsigned code_page)

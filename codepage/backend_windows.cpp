@@ -146,8 +146,8 @@ CheckedConversion utf8_to_code_page_checked(unsigned code_page, const char* utf8
     return check_by_converting_back(utf8_to_code_page, code_page_to_utf8, code_page, utf8, text, capacity);
 }
 
-DecodedText decode_field_text(
-    unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8)
+DecodedText decode_field_text(unsigned code_page, const unsigned char* text, std::size_t length,
+    std::size_t /*readable*/, unsigned char* utf8)
 {
     return decode_as_whole_text(code_page_to_utf8_checked, code_page, text, length, utf8);
 }

@@ -70,8 +70,10 @@ CheckedConversion utf8_to_code_page_checked(unsigned code_page, const char* utf8
 // A field's text in UTF-8 and whether it is exact: the conversion of a
 // text whose length is known, as the dump tool makes it of a record's
 // field: the `length` bytes at `text` (at least one, none
-// of them a NUL, and a NUL after them) in code page 932 or 949, to UTF-8
-// at `utf8`, which has room for field_decoding_room(length) bytes. It
+// of them a NUL, and a NUL after them, `readable` bytes in all that may be
+// read, at least length + 1; a vector kernel takes a text of up to 64
+// bytes where it may read 65) in code page 932 or 949, to UTF-8 at
+// `utf8`, which has room for field_decoding_room(length) bytes. It
 // writes what code_page_to_utf8_checked writes, without the NUL, and may
 // write anything into the room after that; `exact` is that function's.
 // The quick way where the text allows it, and the general way behind it
@@ -86,8 +88,8 @@ constexpr std::size_t field_decoding_room(std::size_t length)
     return 3 * length + 8;
 }
 
-DecodedText decode_field_text(
-    unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8);
+DecodedText decode_field_text(unsigned code_page, const unsigned char* text, std::size_t length,
+    std::size_t readable, unsigned char* utf8);
 
 // The other way, as the pack tool makes it of a column, has a quick way
 // built into its caller (encode_text_quickly in codepage/quick_encoding.h)

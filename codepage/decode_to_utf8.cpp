@@ -8,6 +8,7 @@
 
 #include "codepage/derived_tables.h"
 #include "codepage/portable_codepage.h"
+#include "codepage/quick_kernels.h"
 #include "codepage/text_words.h"
 #include "codepage/two_step.h"
 #include "codepage/whole_text_pass.h"
@@ -88,6 +89,8 @@ bool copy_if_ascii(const unsigned char* in, std::size_t length, unsigned char* o
     return ((first | last) & 0x80808080u) == 0;
 }
 
+}  // namespace
+
 // A text of known length, with room for three bytes after every character:
 // one that starts with ASCII and holds ASCII alone, of four bytes or more,
 // is copied as it is (a label, an identifier). Otherwise an ASCII byte
@@ -158,6 +161,8 @@ bool decode_known_length(const FlatDecoding& flat, const unsigned char* in, std:
     return true;
 }
 
+namespace {
+
 // The rare text that the one pass gives up on, through the two calls.
 int code_page_to_utf8_in_two_steps(unsigned code_page, const char* text, char* utf8, int capacity)
 {
@@ -186,11 +191,14 @@ CheckedConversion portable_code_page_to_utf8_checked(
         code_page_to_utf8_in_two_steps, portable_utf8_to_code_page, code_page, text, utf8, capacity);
 }
 
-DecodedText portable_decode_field_text(
-    unsigned code_page, const unsigned char* text, std::size_t length, unsigned char* utf8)
+DecodedText portable_decode_field_text(unsigned code_page, const unsigned char* text, std::size_t length,
+    std::size_t readable, unsigned char* utf8)
 {
     const FlatDecoding* flat = flat_decoding_of(code_page);
     DecodedText decoded{0, false};
+    if (flat != nullptr && flat->decode_short_text != nullptr &&
+        flat->decode_short_text(*flat, text, length, readable, utf8, decoded))
+        return decoded;
     if (flat != nullptr && decode_known_length(*flat, text, length, utf8, decoded))
         return decoded;
     return decode_as_whole_text(portable_code_page_to_utf8_checked, code_page, text, length, utf8);

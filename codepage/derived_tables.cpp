@@ -76,6 +76,35 @@ std::uint32_t checked_utf8_form(const CodePageTable& table, unsigned unit, unsig
     return code_of_unit(table, unit) == code ? form : form | inexact_form;
 }
 
+// The lead classes of a code page's lead bytes (FlatDecoding), or false
+// where they take more than the eight bits of a class.
+bool make_lead_classes(const CodePageTable& table, LeadClasses& classes)
+{
+    classes = {};
+    unsigned sets[8] = {};
+    unsigned count = 0;
+    for (unsigned high = 0; high < 16; ++high) {
+        unsigned set = 0;  // bit l for each low nibble l that makes a lead byte
+        for (unsigned low = 0; low < 16; ++low)
+            set |= (table.lead_span[high * 16 + low] != 0 ? 1u : 0u) << low;
+        if (set == 0)
+            continue;
+        unsigned k = 0;
+        while (k < count && sets[k] != set)
+            ++k;
+        if (k == 8)
+            return false;
+        if (k == count)
+            sets[count++] = set;
+        classes.of_high_nibble[high] |= static_cast<std::uint8_t>(1u << k);
+    }
+    for (unsigned k = 0; k < count; ++k)
+        for (unsigned low = 0; low < 16; ++low)
+            if ((sets[k] >> low & 1u) != 0)
+                classes.of_low_nibble[low] |= static_cast<std::uint8_t>(1u << k);
+    return true;
+}
+
 }  // namespace
 
 FlatEncoding make_flat_encoding(const CodePageTable& table)
@@ -117,30 +146,38 @@ FlatDecoding make_flat_decoding(const CodePageTable& table)
 {
     FlatDecoding flat{};
     flat.default_form = utf8_form(table.unicode_default) | inexact_form;
-    const auto leads = static_cast<std::size_t>(
-        std::count_if(table.lead_span, table.lead_span + 256, [](std::uint8_t span) { return span != 0; }));
-    flat.forms.reserve(256 * (1 + leads));
-    flat.forms.assign(256, 0);
-    for (unsigned byte = 0; byte < 256; ++byte)
-        flat.forms[byte] = checked_utf8_form(table, table.single_bytes[byte], byte);
+    // Sixteen rows for each high nibble that begins a lead byte, after
+    // the row of the single bytes.
     unsigned rows = 1;
-    for (unsigned lead = 0; lead < 256; ++lead) {
-        if (table.lead_span[lead] == 0)
+    for (unsigned high = 0; high < 16; ++high) {
+        const bool begins_a_lead =
+            std::any_of(table.lead_span + high * 16, table.lead_span + high * 16 + 16,
+                [](std::uint8_t span) { return span != 0; });
+        if (!begins_a_lead)
             continue;
-        flat.steps[lead] = -static_cast<std::int32_t>(rows * 256);
-        flat.lead_row[lead] = static_cast<std::uint8_t>(rows++);
-        flat.forms.push_back(flat.default_form);
-        for_each_pair_after(table, lead, [&table, &flat, lead](unsigned trail, unsigned unit) {
-            flat.forms.push_back(checked_utf8_form(table, unit, lead << 8 | trail));
+        flat.row_base[high] = static_cast<std::uint8_t>(rows);
+        rows += 16;
+    }
+    flat.forms.assign(256 * static_cast<std::size_t>(rows), 0);
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (table.lead_span[byte] == 0) {
+            flat.forms[byte] = checked_utf8_form(table, table.single_bytes[byte], byte);
+            flat.steps[byte] = static_cast<std::int32_t>(byte);
+            continue;
+        }
+        const unsigned row = flat.row_base[byte >> 4] + (byte & 15u);
+        flat.lead_row[byte] = static_cast<std::uint8_t>(row);
+        flat.steps[byte] = -static_cast<std::int32_t>(row * 256);
+        flat.forms[row * 256] = flat.default_form;
+        for_each_pair_after(table, byte, [&table, &flat, byte, row](unsigned trail, unsigned unit) {
+            flat.forms[row * 256 + trail] = checked_utf8_form(table, unit, byte << 8 | trail);
         });
     }
     flat.ascii_unchanged = true;
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        if (table.lead_span[byte] == 0)
-            flat.steps[byte] = static_cast<std::int32_t>(byte);
-        if (byte >= 1 && byte < 0x80 && flat.forms[byte] != (byte | 1u << form_count_shift))
-            flat.ascii_unchanged = false;
-    }
+    for (unsigned byte = 1; byte < 0x80; ++byte)
+        flat.ascii_unchanged = flat.ascii_unchanged && flat.forms[byte] == (byte | 1u << form_count_shift);
+    const bool classes_fit = make_lead_classes(table, flat.lead_classes);
+    flat.decode_short_text = classes_fit ? short_text_decoder() : nullptr;
     return flat;
 }
 

@@ -54,12 +54,43 @@ inline unsigned written_order(unsigned code)
 // its row negated, from which the byte after it is counted (`steps`). A
 // lead byte's row holds in its entry 0 the default, for a lead byte before
 // the NUL.
+//
+// A lead byte's row is found from its two halves (nibbles): each high
+// nibble that begins any lead byte has 16 rows, one for each low nibble,
+// whether that byte is a lead byte or not, from row_base of the high
+// nibble on. So a vector kernel finds the rows of 32 bytes at once with
+// two table look-ups of 16 entries, and tells the lead bytes by two more
+// (lead_classes): for each high nibble, a bit that stands for its set of
+// low nibbles that make lead bytes, and for each low nibble, the bits of
+// the sets it is in, so that a byte is a lead byte when the two share a
+// bit. That takes at most eight different sets; a code page that has more
+// is decoded by the scalar way alone.
+struct LeadClasses {
+    std::uint8_t of_high_nibble[16];
+    std::uint8_t of_low_nibble[16];
+};
+
+struct FlatDecoding;
+
+// A vector kernel of the quick way to decode (codepage/quick_kernels.h):
+// a text of `length` bytes at `in`, as decode_known_length takes it, from
+// which `readable` bytes may be read. Where it returns true, it has written
+// and found what decode_known_length does; false for a text it does not
+// take, which that function then decodes.
+using ShortTextDecoder = bool (*)(const FlatDecoding& flat, const unsigned char* in, std::size_t length,
+    std::size_t readable, unsigned char* out, DecodedText& decoded);
+
 struct FlatDecoding {
     std::uint8_t lead_row[256];  // 0 for a byte that is no lead byte
+    std::uint8_t row_base[16];   // by high nibble: its first row, 0 where no lead byte has it
+    LeadClasses lead_classes;
     std::uint32_t default_form;  // a lead byte before the NUL
     std::vector<std::uint32_t> forms;
     std::int32_t steps[256];  // a single byte's form's index; minus a lead byte's row's
     bool ascii_unchanged;     // every byte 01-7F decodes, exactly, to itself
+    // The processor's vector kernel, where it has one and the code page's
+    // lead bytes fit lead_classes; else nullptr.
+    ShortTextDecoder decode_short_text;
 };
 
 inline constexpr unsigned form_count_shift = 30;

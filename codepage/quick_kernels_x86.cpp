@@ -1,4 +1,9 @@
 #include "codepage/quick_kernels.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "platform/vector_level.h"
 
 #if BITEXT_QUICK_X86_64
@@ -127,6 +132,104 @@ BITEXT_AVX512 bool encode_short_text_avx512(const QuickEncoding& quick, const un
 
 #undef BITEXT_AVX512
 
+#define BITEXT_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+// The 16 bytes of a table of 16, in both lanes, for a look-up by nibble.
+BITEXT_AVX2 inline __m256i nibble_table(const std::uint8_t* table)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+}
+
+// Of a text's lead bytes (lead-byte values, bit k for byte k, each byte
+// a lead byte unless it is the second of a pair), the second bytes of the
+// pairs. In each run of lead-byte values the first is a lead byte (the
+// byte before the run ends a character: it is no lead byte), the second
+// its second byte, and so on, so that a run's second bytes are the bytes
+// of the run, and the one after it, at an odd distance from its start.
+// The runs that start on an even bit are found by adding their first bits
+// to them: each carry clears its run.
+constexpr std::uint64_t second_bytes_of_pairs(std::uint64_t leads)
+{
+    constexpr std::uint64_t even_bits = 0x5555555555555555u;
+    const std::uint64_t run_starts = leads & ~(leads << 1);
+    const std::uint64_t runs_from_even = leads & ~(leads + (run_starts & even_bits));
+    const std::uint64_t runs_from_odd = leads & ~runs_from_even;
+    return ((runs_from_even | runs_from_even << 1) & ~even_bits) |
+        ((runs_from_odd | runs_from_odd << 1) & even_bits);
+}
+
+}  // namespace
+
+// Each block of 32 bytes is classed at once by its nibbles: lead-byte
+// values (lead_classes), and for each byte the index of the form of a
+// character that would start there, its row from its high nibble and its
+// second byte where it is a lead-byte value, itself where not. The
+// characters' starts are then found as bits (second_bytes_of_pairs), and a
+// loop over those bits looks each form up and stores its four bytes,
+// whatever its length, as decode_known_length does. A text of ASCII alone,
+// of eight bytes or more, is stored as it is. Nothing in the loop waits on
+// the character before, but the place of its store.
+BITEXT_AVX2 bool decode_short_text_avx2(const FlatDecoding& flat, const unsigned char* in, std::size_t length,
+    std::size_t readable, unsigned char* out, DecodedText& decoded)
+{
+    constexpr std::size_t block = 32;
+    const std::size_t blocks = (length + block - 1) / block;
+    if (length == 0 || blocks > 2 || readable < blocks * block + 1)
+        return false;
+    const std::uint64_t in_text = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    if (blocks == 1 && length >= 8 && flat.ascii_unchanged &&
+        (static_cast<std::uint32_t>(_mm256_movemask_epi8(first)) & in_text) == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), first);
+        decoded = {length, true};
+        return true;
+    }
+    const __m256i high_classes = nibble_table(flat.lead_classes.of_high_nibble);
+    const __m256i low_classes = nibble_table(flat.lead_classes.of_low_nibble);
+    const __m256i row_bases = nibble_table(flat.row_base);
+    const __m256i low_nibble = _mm256_set1_epi8(0x0F);
+    alignas(32) std::uint16_t form_index[2 * block];
+    std::uint64_t leads = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const __m256i bytes = b == 0 ? first : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + block));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + b * block + 1));
+        const __m256i highs = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), low_nibble);
+        const __m256i lows = _mm256_and_si256(bytes, low_nibble);
+        const __m256i no_lead = _mm256_cmpeq_epi8(
+            _mm256_and_si256(_mm256_shuffle_epi8(high_classes, highs), _mm256_shuffle_epi8(low_classes, lows)),
+            _mm256_setzero_si256());
+        leads |= std::uint64_t{~static_cast<std::uint32_t>(_mm256_movemask_epi8(no_lead))} << (b * block);
+        // The index's high byte: a lead-byte value's row, else 0; its low
+        // byte: the byte after a lead-byte value, else the byte itself.
+        const __m256i rows = _mm256_andnot_si256(no_lead, _mm256_add_epi8(_mm256_shuffle_epi8(row_bases, highs), lows));
+        const __m256i low_bytes = _mm256_blendv_epi8(next, bytes, no_lead);
+        const __m256i bytes_0_7_16_23 = _mm256_unpacklo_epi8(low_bytes, rows);
+        const __m256i bytes_8_15_24_31 = _mm256_unpackhi_epi8(low_bytes, rows);
+        auto* const to = reinterpret_cast<__m256i*>(form_index + b * block);
+        _mm256_store_si256(to, _mm256_permute2x128_si256(bytes_0_7_16_23, bytes_8_15_24_31, 0x20));
+        _mm256_store_si256(to + 1, _mm256_permute2x128_si256(bytes_0_7_16_23, bytes_8_15_24_31, 0x31));
+    }
+    std::uint64_t starts = ~second_bytes_of_pairs(leads) & in_text;
+    const std::uint32_t* const forms = flat.forms.data();
+    unsigned char* const start = out;
+    std::uint32_t seen = 0;
+    while (starts != 0) {
+        const std::uint32_t form = forms[form_index[std::countr_zero(starts)]];
+        starts &= starts - 1;
+        seen |= form;
+        std::memcpy(out, &form, sizeof form);
+        out += form >> form_count_shift;
+    }
+    if ((seen & surrogate_form) != 0)
+        return false;
+    decoded = {static_cast<std::size_t>(out - start), (seen & inexact_form) == 0};
+    return true;
+}
+
+#undef BITEXT_AVX2
+
 #endif
 
 ShortTextEncoder short_text_encoder()
@@ -134,6 +237,15 @@ ShortTextEncoder short_text_encoder()
 #if BITEXT_QUICK_X86_64
     if (processor_vector_level() >= VectorLevel::avx512)
         return encode_short_text_avx512;
+#endif
+    return nullptr;
+}
+
+ShortTextDecoder short_text_decoder()
+{
+#if BITEXT_QUICK_X86_64
+    if (processor_vector_level() >= VectorLevel::avx2 && std::endian::native == std::endian::little)
+        return decode_short_text_avx2;
 #endif
     return nullptr;
 }

@@ -145,16 +145,21 @@ struct RecordScan {
     const std::size_t from = field.offset < scan.size ? field.offset : scan.size;
     const std::size_t length = nul - from;
     if (length != 0) {
-        // Converted where it lies when its NUL is in the record; a text
-        // that runs to the record's end gets a NUL behind it.
-        unsigned char terminated[max_record_size + 1];
+        // Converted where it lies when its NUL is in the record, the rest
+        // of the record readable after it; a text that runs to the
+        // record's end gets a NUL behind it, and zero bytes after that for
+        // a vector kernel's reads.
+        constexpr std::size_t kernel_reads = 65;
+        unsigned char terminated[max_record_size + kernel_reads];
         const unsigned char* text = scan.bytes + from;
+        std::size_t readable = scan.size - from;
         if (nul == scan.size) {
             std::memcpy(terminated, text, length);
-            terminated[length] = 0;
+            std::memset(terminated + length, 0, kernel_reads);
             text = terminated;
+            readable = length + kernel_reads;
         }
-        const DecodedText decoded = decode_field_text(field.code_page, text, length, end);
+        const DecodedText decoded = decode_field_text(field.code_page, text, length, readable, end);
         scan.surely_exact &= decoded.exact;
         check_column_for_separator(scan, field, nul, end, end + decoded.size);
         end += decoded.size;

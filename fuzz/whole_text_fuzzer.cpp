@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             code_page, terminated, whole.data(), static_cast<int>(whole.size()));
         std::vector<unsigned char> room(bitext::field_decoding_room(length));
         const bitext::DecodedText decoded = bitext::decode_field_text(
-            code_page, reinterpret_cast<const unsigned char*>(terminated), length, room.data());
+            code_page, reinterpret_cast<const unsigned char*>(terminated), length, length + 1, room.data());
         require(checked.result >= 1 && decoded.size == static_cast<std::size_t>(checked.result - 1));
         require(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(decoded.size),
             reinterpret_cast<const unsigned char*>(whole.data())));

@@ -1,5 +1,7 @@
 #include "platform/vector_level.h"
 
+#include <algorithm>
+
 // The vector kernels exist in builds for x86 with GCC or Clang, unless
 // configured with -DBITEXT_VECTOR_SCAN=OFF.
 #if defined(BITEXT_VECTOR_SCAN) && (defined(__GNUC__) || defined(__clang__)) &&                              \
@@ -37,9 +39,18 @@ VectorLevel find_vector_level()
 
 }  // namespace
 
+// The highest level the build lets the kernels be chosen up to
+// (BITEXT_MAX_VECTOR_LEVEL in CMakeLists.txt, the place of a level in
+// VectorLevel), for measuring a lesser processor on a greater one.
+#ifndef BITEXT_MAX_VECTOR_LEVEL
+#define BITEXT_MAX_VECTOR_LEVEL 3
+#endif
+constexpr auto max_vector_level = static_cast<VectorLevel>(BITEXT_MAX_VECTOR_LEVEL);
+static_assert(max_vector_level <= VectorLevel::avx512);
+
 VectorLevel processor_vector_level()
 {
-    static const VectorLevel level = find_vector_level();
+    static const VectorLevel level = std::min(find_vector_level(), max_vector_level);
     return level;
 }
 

@@ -250,8 +250,10 @@ bool same_as_checked(unsigned code_page, const std::string& text)
     const CheckedConversion checked =
         code_page_to_utf8_checked(code_page, text.c_str(), ended.data(), static_cast<int>(ended.size()));
     std::vector<unsigned char> room(field_decoding_room(text.size()), 0xCC);
-    const DecodedText decoded = decode_field_text(
-        code_page, reinterpret_cast<const unsigned char*>(text.c_str()), text.size(), room.data());
+    // Lead bytes after the NUL, which a vector kernel may read.
+    const std::string padded = text + std::string(1, '\0') + std::string(64, '\x81');
+    const DecodedText decoded = decode_field_text(code_page, reinterpret_cast<const unsigned char*>(padded.data()),
+        text.size(), padded.size(), room.data());
     const std::string written(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(decoded.size));
     const bool exact = checked.exact && checked.text_length == text.size();
     const bool same = checked.result >= 1 &&
@@ -469,7 +471,11 @@ TEST(WholeTextConversion, ShortTextKernelWritesWhatTheWordsWrite)
 {
     const ShortTextEncoder kernel = short_text_encoder();
     if (kernel == nullptr)
-        GTEST_SKIP() << "no vector kernel of the quick way on this processor or in this build";
+        GTEST_SKIP() << (BITEXT_QUICK_X86_64
+                ? "no vector kernel of the quick way on this processor: it needs AVX-512 with its byte and "
+                  "word instructions, VBMI2 and BMI2"
+                : "no vector kernel of the quick way in this build: it is built for x86-64 with GCC "
+                  "or Clang, unless configured with -DBITEXT_VECTOR_SCAN=OFF");
     const std::string kana = utf8_of(0x3042);
     const std::string greek = utf8_of(0x03B1);  // two bytes of UTF-8 and two in either code page
     const std::string half_width = utf8_of(0xFF71);
@@ -545,6 +551,103 @@ TEST(WholeTextConversion, ShortTextKernelWritesWhatTheWordsWrite)
                     ? std::string(1 + random.below(6), static_cast<char>('a' + random.below(26)))
                     : utf8_of(common[random.below(std::size(common))]);
             same = kernel_writes_as_words(kernel, code_page, text, 1 + random.below(64));
+        }
+    }
+}
+
+bool decoding_kernel_writes_as_scalar(ShortTextDecoder kernel, unsigned code_page, const std::string& text,
+    const std::string& after, std::size_t readable)
+{
+    const bool same = ::bitext::testing::decoding_kernel_against_scalar(
+        kernel, *flat_decoding_of(code_page), text, after, readable);
+    EXPECT_TRUE(same) << code_page << ": " << hex_dump(text) << " then " << hex_dump(after) << ", "
+                      << readable << " readable";
+    return same;
+}
+
+TEST(WholeTextConversion, DecodingKernelWritesWhatTheScalarWayWrites)
+{
+    const ShortTextDecoder kernel = short_text_decoder();
+    if (kernel == nullptr)
+        GTEST_SKIP() << (BITEXT_QUICK_X86_64
+                ? "no vector kernel of the quick way to decode on this processor: it needs AVX2"
+                : "no vector kernel of the quick way to decode in this build: it is built for x86-64 with "
+                  "GCC or Clang, unless configured with -DBITEXT_VECTOR_SCAN=OFF");
+    auto times = [](const std::string& part, std::size_t count) {
+        std::string whole;
+        for (std::size_t k = 0; k < count; ++k)
+            whole += part;
+        return whole;
+    };
+    const std::string kanji = "\x8C\xA9";    // a pair in both code pages
+    const std::string trail_7c = "\x83\x7C";  // 932's katakana PO: a second byte that is '|'
+    const std::string leads = "\x81\x81";     // a lead byte as the second byte of a pair
+    // The bytes after the NUL: lead bytes, which decode nothing if read.
+    const std::string after = times("\x81", 80);
+    struct Case {
+        std::string text;
+        std::size_t readable;  // 0: all of the text, its NUL and `after`
+    };
+    const std::vector<Case> cases = {
+        {"a", 0},
+        {"\x81", 0},  // a lead byte before the NUL
+        {times("a", 7), 0},
+        {times("a", 8), 0},  // ASCII stored at once
+        {times("a", 32), 0},
+        {times("a", 33), 0},
+        {times("a", 31) + kanji, 0},  // a pair across the two blocks
+        {times("a", 31) + "\x81", 0},  // a lead byte at the 32nd byte, then the NUL
+        {times(kanji, 16), 0},
+        {times(kanji, 16) + "a", 0},
+        {times(kanji, 32), 0},  // 64 bytes
+        {times(kanji, 31) + "a\x81", 0},  // a lead byte at the 64th byte
+        {times(kanji, 32) + "a", 0},  // 65: beyond its reach
+        {times(leads, 3) + "a", 0},  // runs of lead bytes, even and odd, in pairs
+        {times("\x81", 5) + "a", 0},
+        {"a" + times("\x81", 30) + "a", 0},
+        {times("\x81", 64), 0},
+        {"a" + times("\x81", 63), 0},
+        {trail_7c + "|" + trail_7c + "a", 0},
+        {"\xB1\xB2\xB3" + kanji + "\xDF" + kanji, 0},  // 932's half-width katakana, 949's lead bytes
+        {"\x80\xA0\xFD\xFE\xFF" + kanji, 0},
+        {"\x85\x40\x87\x90\xED\x40", 0},  // undefined, duplicated, NEC-selected
+        {times("a", 20), 32},  // the reads of one block, and one fewer
+        {times("a", 20), 33},
+        {times(kanji, 10), 32},
+        {times(kanji, 10), 33},
+        {times(kanji, 20), 64},
+        {times(kanji, 20), 65},
+    };
+    Random random{20270101};
+    for (unsigned code_page : double_byte_code_pages) {
+        bool same = true;
+        for (const Case& c : cases)
+            same = decoding_kernel_writes_as_scalar(
+                       kernel, code_page, c.text, after, c.readable == 0 ? c.text.size() + 1 + after.size() : c.readable) &&
+                same;
+        // Every byte alone, and every pair at each end of a block.
+        for (int first = 1; first < 256 && same; ++first) {
+            same = decoding_kernel_writes_as_scalar(kernel, code_page, std::string(1, static_cast<char>(first)),
+                after, 1 + after.size() + 1);
+            for (int second = 1; second < 256 && same; ++second) {
+                const std::string pair{static_cast<char>(first), static_cast<char>(second)};
+                same = decoding_kernel_writes_as_scalar(kernel, code_page, pair + times("a", 30) + pair, after,
+                    64 + 1 + after.size());
+            }
+        }
+        // Random texts of every length up to beyond its reach, of ASCII,
+        // lead bytes and any byte in random shares.
+        for (int round = 0; round < 20000 && same; ++round) {
+            const unsigned length = 1 + random.below(70);
+            const unsigned lead_share = random.below(5);
+            std::string text;
+            for (unsigned k = 0; k < length; ++k) {
+                const unsigned kind = random.below(4);
+                text += static_cast<char>(kind < lead_share ? 0x81 + random.below(0x7E)
+                        : kind < 3                          ? 1 + random.below(127)
+                                                            : 1 + random.below(255));
+            }
+            same = decoding_kernel_writes_as_scalar(kernel, code_page, text, after, length + 1 + random.below(80));
         }
     }
 }
