@@ -25,15 +25,24 @@ struct QuickEncoding;
 inline constexpr std::size_t short_text_bytes = 64;
 inline constexpr std::size_t short_text_characters = 32;
 
+// What the quick way made of a text: all of it (`whole`); as much as its
+// room holds, the next character being quick but too long for it (`full`,
+// the longest prefix of whole characters that fits, as the general way
+// leaves it); or nothing it can answer for (`declined`: a NUL, a
+// character that is not quick, for the general way). A vector kernel may
+// also have made a first part of it (`part`: its first `taken` bytes, all
+// of which fit), for the words to go on from.
+enum class QuickFill { whole, full, declined, part };
+
 // A vector kernel of the quick way (codepage/quick_kernels.h): the
 // `length` bytes at `in`, only those read, into `out` with room for `room`
-// bytes at once. Where it returns true, it has written what
-// encode_text_by_words writes of the text, and nothing past it; false
-// for a text the quick way does not take, and for one of more than
-// short_text_bytes bytes, or of more than short_text_characters characters
-// not all ASCII.
-using ShortTextEncoder = bool (*)(const QuickEncoding& quick, const unsigned char* in, std::size_t length,
-    unsigned char* out, std::size_t room, std::size_t& written);
+// bytes at once (at least one). It gives what fill_text_by_words gives of
+// the text, with the same `written` bytes before it and nothing stored past
+// them, or `declined`, or `part` for the words to go on after its `taken`
+// bytes. It takes at most short_text_bytes bytes at once, and at most
+// short_text_characters characters unless all are ASCII.
+using ShortTextEncoder = QuickFill (*)(const QuickEncoding& quick, const unsigned char* in, std::size_t length,
+    unsigned char* out, std::size_t room, std::size_t& written, std::size_t& taken);
 
 // The code of every exact unit in the order its bytes are written (the
 // first lowest, a second byte or 0 above it), in two arrays: one for the
@@ -71,12 +80,6 @@ inline std::uint64_t lowest_bytes(std::uint64_t word, std::size_t count)
     at += code > 0xFF ? 2 : 1;
 }
 
-// What the quick way made of a text: all of it (`whole`); as much as its
-// room holds, the next character being quick but too long for it (`full`,
-// the longest prefix of whole characters that fits, as the general way
-// leaves it); or nothing it can answer for (`declined`: a NUL, a
-// character that is not quick, for the general way).
-enum class QuickFill { whole, full, declined };
 
 // The rest of a text, a character at a time, each code stored only where
 // it has its room, `text_room` bytes in all: the last bytes of a field, and
@@ -130,9 +133,9 @@ inline QuickFill encode_rest_by_character(const QuickEncoding& quick, const unsi
 // leaves the room holding anything, for the general way.
 //
 // fill_text_quickly gives a text to the processor's vector kernel first,
-// where it has one (which takes none of more than short_text_bytes, and
-// none too long for its room); fill_text_by_words is the rest of the quick
-// way, and the whole of it elsewhere:
+// where it has one, and the words go on after the part it made, if any;
+// fill_text_by_words is the rest of the quick way, and the whole of it
+// elsewhere:
 // eight bytes at a time from one word while the field has room for eight
 // more, then a character at a time. From the word: two three-byte
 // characters (kana, kanji, Hangul) at once, their units made together; a
@@ -206,9 +209,19 @@ inline QuickFill encode_rest_by_character(const QuickEncoding& quick, const unsi
 [[gnu::always_inline]] inline QuickFill fill_text_quickly(const QuickEncoding& quick, const unsigned char* in,
     std::size_t length, std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written)
 {
-    if (quick.encode_short_text != nullptr && quick.encode_short_text(quick, in, length, out, room, written))
-        return QuickFill::whole;
-    return fill_text_by_words(quick, in, length, readable, out, room, written);
+    if (quick.encode_short_text == nullptr)
+        return fill_text_by_words(quick, in, length, readable, out, room, written);
+    std::size_t taken = 0;
+    const QuickFill fill = quick.encode_short_text(quick, in, length, out, room, written, taken);
+    if (fill == QuickFill::whole || fill == QuickFill::full)
+        return fill;
+    if (fill == QuickFill::declined)
+        taken = written = 0;
+    std::size_t rest = 0;
+    const QuickFill rest_fill =
+        fill_text_by_words(quick, in + taken, length - taken, readable - taken, out + written, room - written, rest);
+    written += rest;
+    return rest_fill;
 }
 
 // Whether the quick way takes the whole text (fill_text_by_words gives

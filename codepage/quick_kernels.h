@@ -21,9 +21,10 @@ namespace bitext {
 
 #if BITEXT_QUICK_X86_64
 // AVX-512 (with its byte and word instructions and VBMI2's compress) and
-// BMI2: a whole short text in one step, with no branch on its characters.
-bool encode_short_text_avx512(const QuickEncoding& quick, const unsigned char* in, std::size_t length,
-    unsigned char* out, std::size_t room, std::size_t& written);
+// BMI2: the first 64 bytes of a text, and at most 32 characters, in one
+// step, with no branch on its characters.
+QuickFill encode_short_text_avx512(const QuickEncoding& quick, const unsigned char* in, std::size_t length,
+    unsigned char* out, std::size_t room, std::size_t& written, std::size_t& taken);
 
 // AVX2: the lead bytes of a text of up to 64 bytes (read 32 at a time,
 // and 32 more from its second byte: at most 65) and each character's form

@@ -46,46 +46,81 @@ BITEXT_AVX512 inline __m512i codes_of_units(const std::uint16_t* codes, __m256i 
         _mm512_maskz_cvtepu16_epi32(lanes, units), static_cast<const void*>(codes), 2);
 }
 
+// The first bytes of a text that the kernel takes at once, its window:
+// all of a text of at most short_text_bytes bytes, else as many of them
+// as end where a character starts.
+inline std::size_t window_of(const unsigned char* in, std::size_t length)
+{
+    if (length <= short_text_bytes)
+        return length;
+    std::size_t window = short_text_bytes;
+    while (window > 0 && is_utf8_continuation(in[window]))
+        --window;
+    return window;
+}
+
+// The bytes of a window that ASCII alone fills: all of them where they
+// fit the room with the NUL after them, else as many as fill the room
+// but for the NUL's byte.
+BITEXT_AVX512 QuickFill store_ascii(__m512i bytes, __mmask64 in_window, bool whole_text, std::size_t window,
+    unsigned char* out, std::size_t room, std::size_t& written, std::size_t& taken)
+{
+    if (_mm512_mask_testn_epi8_mask(in_window, bytes, bytes) != 0)
+        return QuickFill::declined;  // a NUL
+    const std::size_t text_room = room - 1;
+    const std::size_t stored = window < text_room ? window : text_room;
+    _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(stored)), bytes);
+    written = stored;
+    taken = stored;
+    if (window > text_room)
+        return QuickFill::full;
+    return whole_text ? QuickFill::whole : QuickFill::part;
+}
+
 }  // namespace
 
-// The text's bytes are loaded under a mask of its length, so that nothing
-// past it is read (a byte past it reads as 0), and classed a bit a byte:
-// ASCII, the leads of two- and three-byte sequences, continuation bytes.
-// The text is well formed for the quick way when the continuation bytes
-// are exactly the ones that the leads ask for, all within the text, and
-// there is no other byte. Each character's first, second and third bytes
-// are then compressed into three vectors (a character's byte in the same
-// lane of each), widened to 16 bits, and made into its unit by its kind;
-// an overlong form is refused here, a NUL or a surrogate by its code of 0.
+// A window of the text (window_of) is loaded under a mask of its length,
+// so that nothing past it is read (a byte past it reads as 0), and classed
+// a bit a byte: ASCII, the leads of two- and three-byte sequences,
+// continuation bytes. It is well formed for the quick way when the
+// continuation bytes are exactly the ones that the leads ask for, all
+// within it, and there is no other byte. A window of more than
+// short_text_characters characters, not all ASCII, is cut where the next
+// one starts. Each character's first, second and third bytes are then
+// compressed into three vectors (a character's byte in the same lane of
+// each), widened to 16 bits, and made into its unit by its kind; an
+// overlong form is refused here, a NUL or a surrogate by its code of 0.
 // The units' codes are gathered, 16 at a time, from codes_by_unit; every
 // code's first byte is not 0, and its second is 0 for a single byte, so
-// the bytes not 0 are the text's conversion, compressed once into place.
-BITEXT_AVX512 bool encode_short_text_avx512(const QuickEncoding& quick, const unsigned char* in,
-    std::size_t length, unsigned char* out, std::size_t room, std::size_t& written)
+// the bytes not 0 are the window's conversion, compressed once into
+// place. Where they overfill the room, only those that fill it are kept,
+// the first byte of a pair cut from its second dropped too.
+BITEXT_AVX512 QuickFill encode_short_text_avx512(const QuickEncoding& quick, const unsigned char* in,
+    std::size_t length, unsigned char* out, std::size_t room, std::size_t& written, std::size_t& taken)
 {
-    if (length > short_text_bytes)
-        return false;
-    const __mmask64 in_text = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(length));
-    const __m512i bytes = _mm512_maskz_loadu_epi8(in_text, in);
-    const __mmask64 ascii = ~_mm512_movepi8_mask(bytes) & in_text;
-    if (ascii == in_text) {
-        // ASCII alone: each byte its own code, a NUL excepted.
-        if (_mm512_mask_testn_epi8_mask(in_text, bytes, bytes) != 0 || length >= room)
-            return false;
-        _mm512_mask_storeu_epi8(out, in_text, bytes);
-        written = length;
-        return true;
-    }
+    std::size_t window = window_of(in, length);
+    __mmask64 in_window = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(window));
+    const __m512i bytes = _mm512_maskz_loadu_epi8(in_window, in);
+    const __mmask64 ascii = ~_mm512_movepi8_mask(bytes) & in_window;
+    if (ascii == in_window)
+        return store_ascii(bytes, in_window, window == length, window, out, room, written, taken);
     const __mmask64 two_byte_leads = bytes_of_form(bytes, 0xE0, 0xC0);
     const __mmask64 three_byte_leads = bytes_of_form(bytes, 0xF0, 0xE0);
     const __mmask64 continuations = bytes_of_form(bytes, 0xC0, 0x80);
-    const __mmask64 starts = ascii | two_byte_leads | three_byte_leads;
-    const __mmask64 owed = two_byte_leads << 1 | three_byte_leads << 1 | three_byte_leads << 2;
-    const bool well_formed = continuations == owed && (starts | continuations) == in_text &&
-        (two_byte_leads & ~(in_text >> 1)) == 0 && (three_byte_leads & ~(in_text >> 2)) == 0;
+    __mmask64 starts = ascii | two_byte_leads | three_byte_leads;
+    if (_mm_popcnt_u64(starts & in_window) > short_text_characters) {
+        // Cut before the first character past the most it takes.
+        window = static_cast<std::size_t>(
+            _tzcnt_u64(_pdep_u64(std::uint64_t{1} << short_text_characters, starts & in_window)));
+        in_window = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(window));
+    }
+    starts &= in_window;
+    const __mmask64 owed = (two_byte_leads << 1 | three_byte_leads << 1 | three_byte_leads << 2) & in_window;
+    const bool well_formed = (continuations & in_window) == owed && ((starts | continuations) & in_window) == in_window &&
+        (two_byte_leads & in_window & ~(in_window >> 1)) == 0 && (three_byte_leads & in_window & ~(in_window >> 2)) == 0;
     const auto characters = static_cast<unsigned>(_mm_popcnt_u64(starts));
-    if (!well_formed || characters > short_text_characters)
-        return false;
+    if (!well_formed)
+        return QuickFill::declined;
 
     const __m512i firsts = _mm512_cvtepu8_epi16(lower_half(_mm512_maskz_compress_epi8(starts, bytes)));
     const __m512i seconds = _mm512_cvtepu8_epi16(lower_half(_mm512_maskz_compress_epi8(starts << 1, bytes)));
@@ -105,7 +140,7 @@ BITEXT_AVX512 bool encode_short_text_avx512(const QuickEncoding& quick, const un
     const __mmask32 overlong = (two_byte & _mm512_cmplt_epu16_mask(units, _mm512_set1_epi16(0x80))) |
         (three_byte & _mm512_cmplt_epu16_mask(units, _mm512_set1_epi16(0x800)));
     if (overlong != 0)
-        return false;
+        return QuickFill::declined;
 
     const std::uint16_t* const codes_by_unit = quick.codes_by_unit.data();
     const __m512i even_words = _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34,
@@ -119,15 +154,25 @@ BITEXT_AVX512 bool encode_short_text_avx512(const QuickEncoding& quick, const un
     // The codes' 16 low bits, 32 in a vector, in order.
     const __m512i codes = _mm512_permutex2var_epi16(first_codes, even_words, last_codes);
     if (_mm512_mask_testn_epi16_mask(lanes, codes, codes) != 0)
-        return false;  // a unit that is not exact, a NUL, a surrogate
-    const __mmask64 code_bytes = _mm512_test_epi8_mask(codes, codes);
-    const auto count = static_cast<std::size_t>(_mm_popcnt_u64(code_bytes));
-    if (count >= room)
-        return false;  // no room for the NUL
+        return QuickFill::declined;  // a unit that is not exact, a NUL, a surrogate
+    __mmask64 code_bytes = _mm512_test_epi8_mask(codes, codes);
+    const std::size_t text_room = room - 1;
+    auto count = static_cast<std::size_t>(_mm_popcnt_u64(code_bytes));
+    QuickFill fill = window == length ? QuickFill::whole : QuickFill::part;
+    if (count > text_room) {
+        // Bit 2k is character k's first byte, bit 2k + 1 its second.
+        constexpr std::uint64_t first_bytes = 0x5555555555555555u;
+        const __mmask64 fitting = _pdep_u64(_bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(text_room)), code_bytes);
+        const __mmask64 cut_from_second = fitting & first_bytes & (code_bytes >> 1) & ~(fitting >> 1);
+        code_bytes = fitting & ~cut_from_second;
+        count = static_cast<std::size_t>(_mm_popcnt_u64(code_bytes));
+        fill = QuickFill::full;
+    }
     _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(count)),
         _mm512_maskz_compress_epi8(code_bytes, codes));
     written = count;
-    return true;
+    taken = window;
+    return fill;
 }
 
 #undef BITEXT_AVX512

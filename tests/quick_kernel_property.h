@@ -21,8 +21,8 @@ namespace bitext::testing {
 
 struct KernelAgainstWords {
     bool same;  // the property holds
-    bool kernel_took;
-    bool words_took;
+    QuickFill kernel_fill;
+    QuickFill words_fill;
 };
 
 // Whether `text` is within the kernel's reach: at most short_text_bytes
@@ -35,8 +35,14 @@ inline bool within_short_text_reach(const std::string& text)
     return text.size() <= short_text_bytes && (ascii || characters <= short_text_characters);
 }
 
-// Both encoders on `text` with room for `room` bytes, the text followed by
-// a separator and bytes that read as characters, which the words may read.
+// The words and the kernel on `text` with room for `room` bytes, the text
+// followed by a separator and bytes that read as characters, which the
+// words may read. The quick way with the kernel (fill_text_quickly) gives
+// what the words alone give. The kernel alone writes, of whatever it
+// takes, what the words write, and nothing past it: all of a text in its
+// reach that the words take whole, or that they fill the room with and
+// would take whole in a larger one; else a part that the words take whole
+// by itself, or none.
 inline KernelAgainstWords kernel_against_words(
     ShortTextEncoder kernel, const QuickEncoding& quick, const std::string& text, std::size_t room)
 {
@@ -44,21 +50,54 @@ inline KernelAgainstWords kernel_against_words(
     constexpr std::size_t past_room = 72;
     const std::string padded = text + "|\xE3\x81\x82\xE3\x81\x82\x41\x42";
     const auto* const in = reinterpret_cast<const unsigned char*>(padded.data());
-    std::vector<unsigned char> by_words(room + past_room, unwritten);
-    std::vector<unsigned char> by_kernel(room + past_room, unwritten);
+    auto by_words = [&](std::vector<unsigned char>& out, std::size_t in_room, std::size_t& wrote) {
+        return fill_text_by_words(quick, in, text.size(), padded.size(), out.data(), in_room, wrote);
+    };
+    std::vector<unsigned char> words(room + past_room, unwritten);
+    std::vector<unsigned char> alone(room + past_room, unwritten);
+    std::vector<unsigned char> quickly(room + past_room, unwritten);
     std::size_t words_wrote = 0;
-    std::size_t kernel_wrote = 0;
-    KernelAgainstWords result{false, kernel(quick, in, text.size(), by_kernel.data(), room, kernel_wrote),
-        encode_text_by_words(quick, in, text.size(), padded.size(), by_words.data(), room, words_wrote)};
-    const std::size_t kept = result.kernel_took ? kernel_wrote : 0;
-    result.same = result.kernel_took == (result.words_took && within_short_text_reach(text)) &&
-        (!result.kernel_took ||
-            (kernel_wrote == words_wrote &&
-                std::equal(by_kernel.begin(), by_kernel.begin() + static_cast<std::ptrdiff_t>(kept),
-                    by_words.begin()))) &&
-        std::all_of(by_kernel.begin() + static_cast<std::ptrdiff_t>(kept), by_kernel.end(),
+    std::size_t alone_wrote = 0;
+    std::size_t alone_took = 0;
+    std::size_t quickly_wrote = 0;
+    QuickEncoding with_kernel = quick;
+    with_kernel.encode_short_text = kernel;
+    const QuickFill words_fill = by_words(words, room, words_wrote);
+    const QuickFill alone_fill = kernel(quick, in, text.size(), alone.data(), room, alone_wrote, alone_took);
+    const QuickFill quickly_fill =
+        fill_text_quickly(with_kernel, in, text.size(), padded.size(), quickly.data(), room, quickly_wrote);
+    auto same_bytes = [&words](const std::vector<unsigned char>& out, std::size_t count) {
+        return std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count), words.begin());
+    };
+    auto unwritten_from = [](const std::vector<unsigned char>& out, std::size_t count) {
+        return std::all_of(out.begin() + static_cast<std::ptrdiff_t>(count), out.end(),
             [](unsigned char byte) { return byte == unwritten; });
-    return result;
+    };
+    const bool taken_whole = alone_fill == QuickFill::whole || alone_fill == QuickFill::full;
+    const bool answered = words_fill == QuickFill::whole || words_fill == QuickFill::full;
+    std::vector<unsigned char> larger(text.size() + 8, unwritten);
+    std::size_t larger_wrote = 0;
+    const bool whole_when_larger =
+        words_fill == QuickFill::whole || (words_fill == QuickFill::full && by_words(larger, larger.size(), larger_wrote) == QuickFill::whole);
+    const bool quickly_same = quickly_fill == words_fill &&
+        (!answered || (quickly_wrote == words_wrote && same_bytes(quickly, words_wrote)));
+    // A part is what the words make of its bytes alone.
+    bool part_same = true;
+    if (alone_fill == QuickFill::part) {
+        const std::string part = text.substr(0, alone_took) + "|";
+        std::vector<unsigned char> of_part(room + past_room, unwritten);
+        std::size_t part_wrote = 0;
+        part_same = alone_took <= text.size() &&
+            fill_text_by_words(quick, reinterpret_cast<const unsigned char*>(part.data()), alone_took,
+                part.size(), of_part.data(), room, part_wrote) == QuickFill::whole &&
+            part_wrote == alone_wrote &&
+            std::equal(alone.begin(), alone.begin() + static_cast<std::ptrdiff_t>(part_wrote), of_part.begin());
+    }
+    const std::size_t kept = alone_fill == QuickFill::declined ? 0 : alone_wrote;
+    const bool alone_same = (!taken_whole || (alone_fill == words_fill && alone_wrote == words_wrote &&
+                                                 same_bytes(alone, kept))) &&
+        part_same && unwritten_from(alone, kept) && (taken_whole || !(within_short_text_reach(text) && whole_when_larger));
+    return {quickly_same && alone_same, alone_fill, words_fill};
 }
 
 // The most bytes of a text that the decoding kernel takes, and how many

@@ -461,9 +461,11 @@ bool kernel_writes_as_words(
 {
     const ::bitext::testing::KernelAgainstWords checked =
         ::bitext::testing::kernel_against_words(kernel, *quick_encoding_tables(code_page), text, room);
-    EXPECT_TRUE(checked.same) << code_page << ": " << hex_dump(text) << " in " << room
-                              << (checked.kernel_took ? " taken" : "")
-                              << (checked.words_took ? ", by words taken" : "");
+    auto name = [](QuickFill fill) {
+        return fill == QuickFill::whole ? "whole" : fill == QuickFill::full ? "full" : fill == QuickFill::part ? "part" : "declined";
+    };
+    EXPECT_TRUE(checked.same) << code_page << ": " << hex_dump(text) << " in " << room << ": kernel "
+                              << name(checked.kernel_fill) << ", words " << name(checked.words_fill);
     return checked.same;
 }
 
@@ -532,6 +534,22 @@ TEST(WholeTextConversion, ShortTextKernelWritesWhatTheWordsWrite)
         {"caf\xC3\xA9", 16},  // not exact in either code page
         {utf8_of(0xAC00) + " " + utf8_of(0xD7A3), 16},
         {utf8_of(0x4E00) + utf8_of(0x898B) + utf8_of(0xFFE5), 16},
+        // Too long for the room: the longest prefix of whole characters.
+        {times("a", 40), 31},
+        {times("a", 100), 31},
+        {times(kana, 15) + "a", 31},  // 31 bytes: the NUL does not fit
+        {times(kana, 16), 31},          // a pair cut from its second byte
+        {"a" + times(kana, 16), 31},
+        {times(kana, 30), 31},  // beyond its reach: the first 63 bytes
+        {times(kana, 30), 51},  // the first 63 bytes fit: the words go on
+        {times(kana, 40) + "a", 51},
+        {times(greek + "a", 20), 31},  // 33 characters cut to 32
+        {times("a", 40) + times(kana, 10), 51},
+        {times(kana, 20) + "\xC3\xA9", 31},          // not quick after the cut
+        {times(kana, 20) + std::string(1, '\0'), 31},  // a NUL after it
+        {times(kana, 20) + "\xFF", 31},               // ill-formed after it
+        {"\xC3\xA9" + times(kana, 20), 31},          // not quick before it
+        {times(half_width, 40), 31},  // one byte of the code page from three of UTF-8
     };
     const char32_t common[] = {0x41, 0x20, 0x7C, 0xE9, 0x3B1, 0x416, 0x3042, 0x30A2, 0xFF71, 0xFF9F, 0x4E00,
         0x898B, 0xAC00, 0xB620, 0xD558, 0xD7A3, 0x2160, 0x2460, 0xFFFD, 0x1F600};
@@ -544,13 +562,37 @@ TEST(WholeTextConversion, ShortTextKernelWritesWhatTheWordsWrite)
         // characters both code pages have, now and then a random byte.
         for (int round = 0; round < 20000 && same; ++round) {
             std::string text;
-            const unsigned characters = random.below(36);
+            const unsigned characters = random.below(60);
             for (unsigned k = 0; k < characters; ++k)
                 text += random.below(16) == 0 ? std::string(1, static_cast<char>(random.below(256)))
                     : random.below(3) == 0
                     ? std::string(1 + random.below(6), static_cast<char>('a' + random.below(26)))
                     : utf8_of(common[random.below(std::size(common))]);
             same = kernel_writes_as_words(kernel, code_page, text, 1 + random.below(64));
+        }
+        // Beyond its reach, the kernel still takes the first part of a text
+        // that is quick throughout, cut where a character starts.
+        struct Long {
+            std::string text;
+            std::size_t room;
+            QuickFill fill;
+        };
+        const Long long_texts[] = {
+            {times(kana, 30), 31, QuickFill::full},
+            {times(kana, 30), 51, QuickFill::part},
+            {"ab" + times(kana, 30), 51, QuickFill::part},  // 64 bytes would cut a character
+            {"a" + times(kana, 30), 51, QuickFill::part},
+            {times(greek + "a", 30), 64, QuickFill::part},  // cut to 32 characters
+            {times("a", 100), 80, QuickFill::part},
+        };
+        for (const Long& text : long_texts) {
+            std::vector<unsigned char> out(text.room);
+            std::size_t written = 0;
+            std::size_t taken = 0;
+            const std::string padded = text.text + "|";
+            EXPECT_EQ(text.fill, kernel(*quick_encoding_tables(code_page), reinterpret_cast<const unsigned char*>(padded.data()),
+                                     text.text.size(), out.data(), text.room, written, taken))
+                << code_page << ": " << hex_dump(text.text) << " in " << text.room;
         }
     }
 }
