@@ -108,7 +108,7 @@ BITEXT_AVX512 QuickFill encode_short_text_avx512(const QuickEncoding& quick, con
     const __mmask64 three_byte_leads = bytes_of_form(bytes, 0xF0, 0xE0);
     const __mmask64 continuations = bytes_of_form(bytes, 0xC0, 0x80);
     __mmask64 starts = ascii | two_byte_leads | three_byte_leads;
-    if (_mm_popcnt_u64(starts & in_window) > short_text_characters) {
+    if (static_cast<std::size_t>(_mm_popcnt_u64(starts & in_window)) > short_text_characters) {
         // Cut before the first character past the most it takes.
         window = static_cast<std::size_t>(
             _tzcnt_u64(_pdep_u64(std::uint64_t{1} << short_text_characters, starts & in_window)));
