@@ -43,6 +43,11 @@ DecodedText decode_field_text(unsigned code_page, const unsigned char* text, std
     return portable_decode_field_text(code_page, text, length, readable, utf8);
 }
 
+const FlatDecoding* quick_decoding_tables(unsigned code_page)
+{
+    return portable_quick_decoding_tables(code_page);
+}
+
 const QuickEncoding* quick_encoding_tables(unsigned code_page)
 {
     return portable_quick_encoding_tables(code_page);

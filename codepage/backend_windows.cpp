@@ -153,6 +153,11 @@ DecodedText decode_field_text(unsigned code_page, const unsigned char* text, std
 }
 
 // The service has no quick way: every text goes the general way.
+const FlatDecoding* quick_decoding_tables(unsigned /*code_page*/)
+{
+    return nullptr;
+}
+
 const QuickEncoding* quick_encoding_tables(unsigned /*code_page*/)
 {
     return nullptr;

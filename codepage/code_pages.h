@@ -5,6 +5,7 @@
 #define BITEXT_CODEPAGE_CODE_PAGES_H
 
 #include <cstddef>
+#include <utility>
 
 #include "codepage/code_page_table.h"
 
@@ -65,6 +66,32 @@ constexpr bool is_letter_of(const CodePage& code_page, char32_t c)
         if (range.last != 0 && c >= range.first && c <= range.last)
             return true;
     return false;
+}
+
+// What `find`, a function of a code page's number that gives a pointer,
+// gives for a code page of the registry, asked for once for each code page
+// (a function-local static of each instantiation of found_once_at), or
+// nullptr for another code page. Built into each caller: where `number` is
+// a constant, the search of the registry is folded away.
+template <auto find, std::size_t index>
+[[gnu::always_inline]] inline auto found_once_at()
+{
+    static const auto found = find(code_pages[index].number);
+    return found;
+}
+
+template <auto find, std::size_t... index>
+[[gnu::always_inline]] inline auto found_once_among(unsigned number, std::index_sequence<index...> /*places*/)
+{
+    decltype(find(0u)) found = nullptr;
+    (void)((code_pages[index].number == number && (found = found_once_at<find, index>(), true)) || ...);
+    return found;
+}
+
+template <auto find>
+[[gnu::always_inline]] inline auto found_once(unsigned number)
+{
+    return found_once_among<find>(number, std::make_index_sequence<code_page_count>{});
 }
 
 }  // namespace bitext

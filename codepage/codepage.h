@@ -91,12 +91,16 @@ constexpr std::size_t field_decoding_room(std::size_t length)
 DecodedText decode_field_text(unsigned code_page, const unsigned char* text, std::size_t length,
     std::size_t readable, unsigned char* utf8);
 
-// The other way, as the pack tool makes it of a column, has a quick way
-// built into its caller (encode_text_quickly in codepage/quick_encoding.h)
-// over these tables, made on the first call for the code page: nullptr for
-// another code page, and where the backend converts every text through the
-// platform's service. What the quick way leaves goes the general way,
-// utf8_to_code_page_checked.
+// Both ways have a quick way built into their callers, over tables made on
+// the first call for the code page: nullptr for another code page, and
+// where the backend converts every text through the platform's service.
+// The dump tool decodes a field with decode_text_quickly
+// (codepage/quick_decoding.h), and what that leaves goes the general way,
+// decode_field_text; the pack tool encodes a column with
+// encode_text_quickly (codepage/quick_encoding.h), and what that leaves
+// goes the general way, utf8_to_code_page_checked.
+struct FlatDecoding;
+const FlatDecoding* quick_decoding_tables(unsigned code_page);
 struct QuickEncoding;
 const QuickEncoding* quick_encoding_tables(unsigned code_page);
 

@@ -8,7 +8,7 @@
 
 #include "codepage/derived_tables.h"
 #include "codepage/portable_codepage.h"
-#include "codepage/quick_kernels.h"
+#include "codepage/quick_decoding.h"
 #include "codepage/text_words.h"
 #include "codepage/two_step.h"
 #include "codepage/whole_text_pass.h"
@@ -191,15 +191,17 @@ CheckedConversion portable_code_page_to_utf8_checked(
         code_page_to_utf8_in_two_steps, portable_utf8_to_code_page, code_page, text, utf8, capacity);
 }
 
+const FlatDecoding* portable_quick_decoding_tables(unsigned code_page)
+{
+    return flat_decoding_of(code_page);
+}
+
 DecodedText portable_decode_field_text(unsigned code_page, const unsigned char* text, std::size_t length,
     std::size_t readable, unsigned char* utf8)
 {
     const FlatDecoding* flat = flat_decoding_of(code_page);
     DecodedText decoded{0, false};
-    if (flat != nullptr && flat->decode_short_text != nullptr &&
-        flat->decode_short_text(*flat, text, length, readable, utf8, decoded))
-        return decoded;
-    if (flat != nullptr && decode_known_length(*flat, text, length, utf8, decoded))
+    if (flat != nullptr && decode_text_quickly(*flat, text, length, readable, utf8, decoded))
         return decoded;
     return decode_as_whole_text(portable_code_page_to_utf8_checked, code_page, text, length, utf8);
 }

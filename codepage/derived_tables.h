@@ -73,12 +73,18 @@ struct LeadClasses {
 struct FlatDecoding;
 
 // A vector kernel of the quick way to decode (codepage/quick_kernels.h):
-// a text of `length` bytes at `in`, as decode_known_length takes it, from
-// which `readable` bytes may be read. Where it returns true, it has written
-// and found what decode_known_length does; false for a text it does not
-// take, which that function then decodes.
-using ShortTextDecoder = bool (*)(const FlatDecoding& flat, const unsigned char* in, std::size_t length,
-    std::size_t readable, unsigned char* out, DecodedText& decoded);
+// a text of `length` bytes at `in`, as decode_known_length takes it
+// (codepage/quick_decoding.h), from which `readable` bytes may be read.
+// Where it has `taken` the text, it has written and found what
+// decode_known_length does; a text it does not take goes to that
+// function. (Returned in registers.)
+struct KernelDecoding {
+    std::size_t size;
+    bool exact;
+    bool taken;
+};
+using ShortTextDecoder = KernelDecoding (*)(
+    const FlatDecoding& flat, const unsigned char* in, std::size_t length, std::size_t readable, unsigned char* out);
 
 struct FlatDecoding {
     std::uint8_t lead_row[256];  // 0 for a byte that is no lead byte

@@ -25,6 +25,7 @@ CheckedConversion portable_utf8_to_code_page_checked(
     unsigned code_page, const char* utf8, char* text, int capacity);
 DecodedText portable_decode_field_text(unsigned code_page, const unsigned char* text, std::size_t length,
     std::size_t readable, unsigned char* utf8);
+const FlatDecoding* portable_quick_decoding_tables(unsigned code_page);
 const QuickEncoding* portable_quick_encoding_tables(unsigned code_page);
 
 }  // namespace bitext

@@ -1,12 +1,12 @@
 // The vector kernels of the quick conversions: of the quick way to encode
 // (codepage/quick_encoding.h), held to encode_text_by_words, and of the
-// quick way to decode a text of known length (the flat decoding of
-// codepage/derived_tables.h), held to decode_known_length, their scalar
-// twins. For the maker of the tables, the tests and the benchmarks.
+// quick way to decode a text of known length (codepage/quick_decoding.h),
+// held to decode_known_length, their scalar twins. For the maker of the tables, the tests and the benchmarks.
 #ifndef BITEXT_CODEPAGE_QUICK_KERNELS_H
 #define BITEXT_CODEPAGE_QUICK_KERNELS_H
 
 #include "codepage/derived_tables.h"
+#include "codepage/quick_decoding.h"
 #include "codepage/quick_encoding.h"
 
 // The vector kernels exist in builds for x86-64 with GCC or Clang, unless
@@ -29,22 +29,13 @@ QuickFill encode_short_text_avx512(const QuickEncoding& quick, const unsigned ch
 // AVX2: the lead bytes of a text of up to 64 bytes (read 32 at a time,
 // and 32 more from its second byte: at most 65) and each character's form
 // found at once, the forms written by a loop with no branch on them.
-bool decode_short_text_avx2(const FlatDecoding& flat, const unsigned char* in, std::size_t length,
-    std::size_t readable, unsigned char* out, DecodedText& decoded);
+KernelDecoding decode_short_text_avx2(
+    const FlatDecoding& flat, const unsigned char* in, std::size_t length, std::size_t readable, unsigned char* out);
 #endif
 
 // The kernel this processor runs, or nullptr where it runs none.
 ShortTextEncoder short_text_encoder();
 ShortTextDecoder short_text_decoder();
-
-// The scalar twin of the decoding kernels, the quick way to decode on any
-// processor: the `length` bytes at `in` (none of them a NUL, and a NUL
-// after them) into `out`, which has room for field_decoding_room(length)
-// bytes, as code_page_to_utf8_checked converts them ended by that NUL;
-// false, leaving `out` holding anything, for a text with a unit that is a
-// surrogate (the general way's).
-bool decode_known_length(const FlatDecoding& flat, const unsigned char* in, std::size_t length,
-    unsigned char* out, DecodedText& decoded);
 
 }  // namespace bitext
 

@@ -213,23 +213,27 @@ constexpr std::uint64_t second_bytes_of_pairs(std::uint64_t leads)
 // second byte where it is a lead-byte value, itself where not. The
 // characters' starts are then found as bits (second_bytes_of_pairs), and a
 // loop over those bits looks each form up and stores its four bytes,
-// whatever its length, as decode_known_length does. A text of ASCII alone,
-// of eight bytes or more, is stored as it is. Nothing in the loop waits on
+// whatever its length, as decode_known_length does. A text of ASCII alone
+// is stored as it is. Nothing in the loop waits on
 // the character before, but the place of its store.
-BITEXT_AVX2 bool decode_short_text_avx2(const FlatDecoding& flat, const unsigned char* in, std::size_t length,
-    std::size_t readable, unsigned char* out, DecodedText& decoded)
+BITEXT_AVX2 KernelDecoding decode_short_text_avx2(
+    const FlatDecoding& flat, const unsigned char* in, std::size_t length, std::size_t readable, unsigned char* out)
 {
     constexpr std::size_t block = 32;
     const std::size_t blocks = (length + block - 1) / block;
     if (length == 0 || blocks > 2 || readable < blocks * block + 1)
-        return false;
+        return {0, false, false};
     const std::uint64_t in_text = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-    if (blocks == 1 && length >= 8 && flat.ascii_unchanged &&
+    if (blocks == 1 && flat.ascii_unchanged &&
         (static_cast<std::uint32_t>(_mm256_movemask_epi8(first)) & in_text) == 0) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), first);
-        decoded = {length, true};
-        return true;
+        // The room has 32 bytes for a text of eight bytes or more, and 8
+        // for any.
+        if (length >= 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), first);
+        else
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(first));
+        return {length, true, true};
     }
     const __m256i high_classes = nibble_table(flat.lead_classes.of_high_nibble);
     const __m256i low_classes = nibble_table(flat.lead_classes.of_low_nibble);
@@ -267,10 +271,7 @@ BITEXT_AVX2 bool decode_short_text_avx2(const FlatDecoding& flat, const unsigned
         std::memcpy(out, &form, sizeof form);
         out += form >> form_count_shift;
     }
-    if ((seen & surrogate_form) != 0)
-        return false;
-    decoded = {static_cast<std::size_t>(out - start), (seen & inexact_form) == 0};
-    return true;
+    return {static_cast<std::size_t>(out - start), (seen & inexact_form) == 0, (seen & surrogate_form) == 0};
 }
 
 #undef BITEXT_AVX2

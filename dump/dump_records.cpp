@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codepage/code_pages.h"
 #include "codepage/codepage.h"
+#include "codepage/quick_decoding.h"
 #include "dump/dump_report.h"
 #include "layouts/interchange_text.h"
 #include "pack/pack_line.h"
@@ -159,7 +161,10 @@ struct RecordScan {
             text = terminated;
             readable = length + kernel_reads;
         }
-        const DecodedText decoded = decode_field_text(field.code_page, text, length, readable, end);
+        const FlatDecoding* const flat = found_once<quick_decoding_tables>(field.code_page);
+        DecodedText decoded{0, false};
+        if (flat == nullptr || !decode_text_quickly(*flat, text, length, readable, end, decoded))
+            decoded = decode_field_text(field.code_page, text, length, readable, end);
         scan.surely_exact &= decoded.exact;
         check_column_for_separator(scan, field, nul, end, end + decoded.size);
         end += decoded.size;

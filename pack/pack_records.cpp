@@ -70,8 +70,10 @@ void report_line_check(LossReport& report, std::size_t record, const LineCheck& 
     }
     // Over the cap no line was built: the record is counted, and no line
     // is written for it.
-    if (!check.exact && !record_reported)
-        report_record(report, record, ReportLine{});
+    if (!check.exact && !record_reported) {
+        static const ReportLine no_line{};
+        report_record(report, record, no_line);
+    }
 }
 
 // The record read last: where its line started, for the note on its line

@@ -21,32 +21,6 @@
 
 namespace bitext {
 
-// The quick way's tables of the code page at place `index` of the
-// registry, asked for once.
-template <std::size_t index>
-[[gnu::always_inline]] inline const QuickEncoding* quick_encoding_at()
-{
-    static const QuickEncoding* const quick = quick_encoding_tables(code_pages[index].number);
-    return quick;
-}
-
-// The quick way's tables of a language field's code page, asked for once
-// for each code page of the registry: where the field is a constant, the
-// search of the registry is folded away.
-template <std::size_t... index>
-[[gnu::always_inline]] inline const QuickEncoding* quick_encoding_among(
-    unsigned code_page, std::index_sequence<index...> /*places*/)
-{
-    const QuickEncoding* quick = nullptr;
-    (void)((code_pages[index].number == code_page && (quick = quick_encoding_at<index>(), true)) || ...);
-    return quick;
-}
-
-[[gnu::always_inline]] inline const QuickEncoding* quick_encoding_once(unsigned code_page)
-{
-    return quick_encoding_among(code_page, std::make_index_sequence<code_page_count>{});
-}
-
 // What the quick way of encode_column leaves: the field cleared again and
 // the text, ended by a NUL, converted the general way.
 [[gnu::noinline]] inline CheckedConversion encode_column_the_general_way(
@@ -92,7 +66,7 @@ template <std::size_t... index>
     const bool empty = length == 0 || utf8[0] == 0;
     CheckedConversion converted;
     std::size_t written = 0;
-    const QuickEncoding* const quick = quick_encoding_once(field.code_page);
+    const QuickEncoding* const quick = found_once<quick_encoding_tables>(field.code_page);
     const QuickFill fill = empty || field.width < 2 || quick == nullptr
         ? QuickFill::declined
         : fill_text_quickly(*quick, utf8, length, column.readable, out, field.width, written);

@@ -36,7 +36,10 @@ inline constexpr std::size_t excerpt_characters = 20;
 // cut at a whole character.
 struct ReportLine {
     static constexpr std::size_t capacity = 480;
-    char text[capacity] = {};
+    // Only the first `used` bytes are ever read; the others are left unset,
+    // for a line is begun for many a record and written for few.
+    // cppcheck-suppress uninitMemberVar
+    char text[capacity];
     std::size_t used = 0;
 };
 

@@ -122,7 +122,10 @@ inline bool decoding_kernel_against_scalar(ShortTextDecoder kernel, const FlatDe
     DecodedText scalar{0, false};
     DecodedText vector{0, false};
     const bool scalar_took = decode_known_length(flat, in, text.size(), by_scalar.data(), scalar);
-    const bool kernel_took = kernel(flat, in, text.size(), readable, by_kernel.data(), vector);
+    const KernelDecoding by_vector = kernel(flat, in, text.size(), readable, by_kernel.data());
+    const bool kernel_took = by_vector.taken;
+    if (kernel_took)
+        vector = {by_vector.size, by_vector.exact};
     const std::size_t blocks = (text.size() + 31) / 32;
     const bool within_reach = text.size() <= short_decoded_bytes && readable >= 32 * blocks + 1;
     return kernel_took == (scalar_took && within_reach) &&
