@@ -13,9 +13,15 @@ constexpr bool build_lists_every_layout()
     constexpr std::size_t sizes[] = {BITEXT_LAYOUT_SIZES};
     if (sizeof sizes / sizeof sizes[0] != bitext::layout_count)
         return false;
-    for (const std::size_t size : sizes)
-        if (bitext::layout_of_size(size) == nullptr)
+    // (Compared by size, not by a pointer to null: the sanitizers' builds
+    // take that for no constant.)
+    for (const std::size_t size : sizes) {
+        bool found = false;
+        for (const bitext::RecordLayout& layout : bitext::record_layouts)
+            found = found || layout.record_size == size;
+        if (!found)
             return false;
+    }
     return true;
 }
 static_assert(build_lists_every_layout(),

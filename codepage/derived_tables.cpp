@@ -150,9 +150,8 @@ FlatDecoding make_flat_decoding(const CodePageTable& table)
     // the row of the single bytes.
     unsigned rows = 1;
     for (unsigned high = 0; high < 16; ++high) {
-        const bool begins_a_lead =
-            std::any_of(table.lead_span + high * 16, table.lead_span + high * 16 + 16,
-                [](std::uint8_t span) { return span != 0; });
+        const bool begins_a_lead = std::any_of(table.lead_span + high * 16, table.lead_span + high * 16 + 16,
+            [](std::uint8_t span) { return span != 0; });
         if (!begins_a_lead)
             continue;
         flat.row_base[high] = static_cast<std::uint8_t>(rows);

@@ -83,8 +83,8 @@ struct KernelDecoding {
     bool exact;
     bool taken;
 };
-using ShortTextDecoder = KernelDecoding (*)(
-    const FlatDecoding& flat, const unsigned char* in, std::size_t length, std::size_t readable, unsigned char* out);
+using ShortTextDecoder = KernelDecoding (*)(const FlatDecoding& flat, const unsigned char* in,
+    std::size_t length, std::size_t readable, unsigned char* out);
 
 struct FlatDecoding {
     std::uint8_t lead_row[256];  // 0 for a byte that is no lead byte

@@ -21,7 +21,8 @@ namespace bitext {
 struct QuickEncoding;
 
 // The most bytes of a text that a vector kernel of the quick way takes at
-// once (encode_short_text), and the most characters unless all are ASCII.
+// once (encode_short_text), and the most characters the AVX-512 kernel
+// takes, unless all are ASCII.
 inline constexpr std::size_t short_text_bytes = 64;
 inline constexpr std::size_t short_text_characters = 32;
 
@@ -35,14 +36,15 @@ inline constexpr std::size_t short_text_characters = 32;
 enum class QuickFill { whole, full, declined, part };
 
 // A vector kernel of the quick way (codepage/quick_kernels.h): the
-// `length` bytes at `in`, only those read, into `out` with room for `room`
-// bytes at once (at least one). It gives what fill_text_by_words gives of
-// the text, with the same `written` bytes before it and nothing stored past
-// them, or `declined`, or `part` for the words to go on after its `taken`
-// bytes. It takes at most short_text_bytes bytes at once, and at most
-// short_text_characters characters unless all are ASCII.
+// `length` bytes at `in`, of which `readable` may be read, into `out` with
+// room for `room` bytes at once (at least one). It gives what
+// fill_text_by_words gives of the text, with the same `written` bytes
+// before it and only zero bytes stored past them (within the room), or
+// `declined`, having stored anything within the room, or `part` for the
+// words to go on after its `taken` bytes. It takes at most
+// short_text_bytes bytes at once.
 using ShortTextEncoder = QuickFill (*)(const QuickEncoding& quick, const unsigned char* in, std::size_t length,
-    unsigned char* out, std::size_t room, std::size_t& written, std::size_t& taken);
+    std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written, std::size_t& taken);
 
 // The code of every exact unit in the order its bytes are written (the
 // first lowest, a second byte or 0 above it), in two arrays: one for the
@@ -212,7 +214,7 @@ inline QuickFill encode_rest_by_character(const QuickEncoding& quick, const unsi
     if (quick.encode_short_text == nullptr)
         return fill_text_by_words(quick, in, length, readable, out, room, written);
     std::size_t taken = 0;
-    const QuickFill fill = quick.encode_short_text(quick, in, length, out, room, written, taken);
+    const QuickFill fill = quick.encode_short_text(quick, in, length, readable, out, room, written, taken);
     if (fill == QuickFill::whole || fill == QuickFill::full)
         return fill;
     if (fill == QuickFill::declined)

@@ -24,13 +24,13 @@ namespace bitext {
 // BMI2: the first 64 bytes of a text, and at most 32 characters, in one
 // step, with no branch on its characters.
 QuickFill encode_short_text_avx512(const QuickEncoding& quick, const unsigned char* in, std::size_t length,
-    unsigned char* out, std::size_t room, std::size_t& written, std::size_t& taken);
+    std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written, std::size_t& taken);
 
 // AVX2: the lead bytes of a text of up to 64 bytes (read 32 at a time,
 // and 32 more from its second byte: at most 65) and each character's form
 // found at once, the forms written by a loop with no branch on them.
-KernelDecoding decode_short_text_avx2(
-    const FlatDecoding& flat, const unsigned char* in, std::size_t length, std::size_t readable, unsigned char* out);
+KernelDecoding decode_short_text_avx2(const FlatDecoding& flat, const unsigned char* in, std::size_t length,
+    std::size_t readable, unsigned char* out);
 #endif
 
 // The kernel this processor runs, or nullptr where it runs none.

@@ -59,32 +59,59 @@ inline std::size_t window_of(const unsigned char* in, std::size_t length)
     return window;
 }
 
-// The bytes of a window that ASCII alone fills: all of them where they
-// fit the room with the NUL after them, else as many as fill the room
-// but for the NUL's byte.
-BITEXT_AVX512 QuickFill store_ascii(__m512i bytes, __mmask64 in_window, bool whole_text, std::size_t window,
-    unsigned char* out, std::size_t room, std::size_t& written, std::size_t& taken)
+// What a window of ASCII alone gives, `stored` bytes of it being stored:
+// all of them where they fit the room with the NUL after them, else as
+// many as fill the room but for the NUL's byte.
+inline std::size_t ascii_stored(std::size_t window, std::size_t room)
+{
+    return window < room - 1 ? window : room - 1;
+}
+
+inline QuickFill ascii_fill(std::size_t window, std::size_t length, std::size_t room)
+{
+    if (window > room - 1)
+        return QuickFill::full;
+    return window == length ? QuickFill::whole : QuickFill::part;
+}
+
+// A window's bytes classed a bit a byte (bit k for byte k): ASCII, the
+// leads of two- and three-byte sequences, continuation bytes. It is well
+// formed for the quick way when the continuation bytes are exactly the ones
+// that the leads ask for, all within it, and there is no other byte.
+struct Utf8Classes {
+    std::uint64_t ascii;
+    std::uint64_t two_byte_leads;
+    std::uint64_t three_byte_leads;
+    std::uint64_t continuations;
+};
+
+inline bool well_formed(const Utf8Classes& classes, std::uint64_t in_window)
+{
+    const std::uint64_t two = classes.two_byte_leads & in_window;
+    const std::uint64_t three = classes.three_byte_leads & in_window;
+    const std::uint64_t owed = (two << 1 | three << 1 | three << 2) & in_window;
+    return (classes.continuations & in_window) == owed &&
+        ((classes.ascii | two | three | classes.continuations) & in_window) == in_window &&
+        (two & ~(in_window >> 1)) == 0 && (three & ~(in_window >> 2)) == 0;
+}
+
+BITEXT_AVX512 QuickFill store_ascii(__m512i bytes, __mmask64 in_window, std::size_t length,
+    std::size_t window, unsigned char* out, std::size_t room, std::size_t& written, std::size_t& taken)
 {
     if (_mm512_mask_testn_epi8_mask(in_window, bytes, bytes) != 0)
         return QuickFill::declined;  // a NUL
-    const std::size_t text_room = room - 1;
-    const std::size_t stored = window < text_room ? window : text_room;
+    const std::size_t stored = ascii_stored(window, room);
     _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(stored)), bytes);
     written = stored;
     taken = stored;
-    if (window > text_room)
-        return QuickFill::full;
-    return whole_text ? QuickFill::whole : QuickFill::part;
+    return ascii_fill(window, length, room);
 }
 
 }  // namespace
 
 // A window of the text (window_of) is loaded under a mask of its length,
 // so that nothing past it is read (a byte past it reads as 0), and classed
-// a bit a byte: ASCII, the leads of two- and three-byte sequences,
-// continuation bytes. It is well formed for the quick way when the
-// continuation bytes are exactly the ones that the leads ask for, all
-// within it, and there is no other byte. A window of more than
+// (Utf8Classes); a window of ASCII alone is stored as it is. A window of more than
 // short_text_characters characters, not all ASCII, is cut where the next
 // one starts. Each character's first, second and third bytes are then
 // compressed into three vectors (a character's byte in the same lane of
@@ -96,14 +123,15 @@ BITEXT_AVX512 QuickFill store_ascii(__m512i bytes, __mmask64 in_window, bool who
 // place. Where they overfill the room, only those that fill it are kept,
 // the first byte of a pair cut from its second dropped too.
 BITEXT_AVX512 QuickFill encode_short_text_avx512(const QuickEncoding& quick, const unsigned char* in,
-    std::size_t length, unsigned char* out, std::size_t room, std::size_t& written, std::size_t& taken)
+    std::size_t length, std::size_t /*readable*/, unsigned char* out, std::size_t room, std::size_t& written,
+    std::size_t& taken)
 {
     std::size_t window = window_of(in, length);
     __mmask64 in_window = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(window));
     const __m512i bytes = _mm512_maskz_loadu_epi8(in_window, in);
     const __mmask64 ascii = ~_mm512_movepi8_mask(bytes) & in_window;
     if (ascii == in_window)
-        return store_ascii(bytes, in_window, window == length, window, out, room, written, taken);
+        return store_ascii(bytes, in_window, length, window, out, room, written, taken);
     const __mmask64 two_byte_leads = bytes_of_form(bytes, 0xE0, 0xC0);
     const __mmask64 three_byte_leads = bytes_of_form(bytes, 0xF0, 0xE0);
     const __mmask64 continuations = bytes_of_form(bytes, 0xC0, 0x80);
@@ -115,11 +143,8 @@ BITEXT_AVX512 QuickFill encode_short_text_avx512(const QuickEncoding& quick, con
         in_window = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(window));
     }
     starts &= in_window;
-    const __mmask64 owed = (two_byte_leads << 1 | three_byte_leads << 1 | three_byte_leads << 2) & in_window;
-    const bool well_formed = (continuations & in_window) == owed && ((starts | continuations) & in_window) == in_window &&
-        (two_byte_leads & in_window & ~(in_window >> 1)) == 0 && (three_byte_leads & in_window & ~(in_window >> 2)) == 0;
     const auto characters = static_cast<unsigned>(_mm_popcnt_u64(starts));
-    if (!well_formed)
+    if (!well_formed({ascii, two_byte_leads, three_byte_leads, continuations}, in_window))
         return QuickFill::declined;
 
     const __m512i firsts = _mm512_cvtepu8_epi16(lower_half(_mm512_maskz_compress_epi8(starts, bytes)));
@@ -162,7 +187,8 @@ BITEXT_AVX512 QuickFill encode_short_text_avx512(const QuickEncoding& quick, con
     if (count > text_room) {
         // Bit 2k is character k's first byte, bit 2k + 1 its second.
         constexpr std::uint64_t first_bytes = 0x5555555555555555u;
-        const __mmask64 fitting = _pdep_u64(_bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(text_room)), code_bytes);
+        const __mmask64 fitting =
+            _pdep_u64(_bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(text_room)), code_bytes);
         const __mmask64 cut_from_second = fitting & first_bytes & (code_bytes >> 1) & ~(fitting >> 1);
         code_bytes = fitting & ~cut_from_second;
         count = static_cast<std::size_t>(_mm_popcnt_u64(code_bytes));
@@ -216,8 +242,8 @@ constexpr std::uint64_t second_bytes_of_pairs(std::uint64_t leads)
 // whatever its length, as decode_known_length does. A text of ASCII alone
 // is stored as it is. Nothing in the loop waits on
 // the character before, but the place of its store.
-BITEXT_AVX2 KernelDecoding decode_short_text_avx2(
-    const FlatDecoding& flat, const unsigned char* in, std::size_t length, std::size_t readable, unsigned char* out)
+BITEXT_AVX2 KernelDecoding decode_short_text_avx2(const FlatDecoding& flat, const unsigned char* in,
+    std::size_t length, std::size_t readable, unsigned char* out)
 {
     constexpr std::size_t block = 32;
     const std::size_t blocks = (length + block - 1) / block;
@@ -242,17 +268,19 @@ BITEXT_AVX2 KernelDecoding decode_short_text_avx2(
     alignas(32) std::uint16_t form_index[2 * block];
     std::uint64_t leads = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
-        const __m256i bytes = b == 0 ? first : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + block));
+        const __m256i bytes =
+            b == 0 ? first : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + block));
         const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + b * block + 1));
         const __m256i highs = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), low_nibble);
         const __m256i lows = _mm256_and_si256(bytes, low_nibble);
-        const __m256i no_lead = _mm256_cmpeq_epi8(
-            _mm256_and_si256(_mm256_shuffle_epi8(high_classes, highs), _mm256_shuffle_epi8(low_classes, lows)),
+        const __m256i no_lead = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(high_classes, highs),
+                                                      _mm256_shuffle_epi8(low_classes, lows)),
             _mm256_setzero_si256());
         leads |= std::uint64_t{~static_cast<std::uint32_t>(_mm256_movemask_epi8(no_lead))} << (b * block);
         // The index's high byte: a lead-byte value's row, else 0; its low
         // byte: the byte after a lead-byte value, else the byte itself.
-        const __m256i rows = _mm256_andnot_si256(no_lead, _mm256_add_epi8(_mm256_shuffle_epi8(row_bases, highs), lows));
+        const __m256i rows =
+            _mm256_andnot_si256(no_lead, _mm256_add_epi8(_mm256_shuffle_epi8(row_bases, highs), lows));
         const __m256i low_bytes = _mm256_blendv_epi8(next, bytes, no_lead);
         const __m256i bytes_0_7_16_23 = _mm256_unpacklo_epi8(low_bytes, rows);
         const __m256i bytes_8_15_24_31 = _mm256_unpackhi_epi8(low_bytes, rows);

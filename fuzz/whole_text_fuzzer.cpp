@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "codepage/quick_encoding.h"
 #include "codepage/quick_kernels.h"
 #include "codepage/two_step.h"
+#include "fuzz_support.h"
 #include "tests/quick_kernel_property.h"
 
 namespace {
@@ -34,11 +34,7 @@ constexpr std::size_t header_size = 3;
 constexpr std::size_t canary_bytes = 16;
 constexpr char unwritten = static_cast<char>(0x5A);
 
-void require(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
+using bitext::fuzzing::require;
 
 // Whether `text` (ended by its NUL) decodes in `code_page` to a UTF-16
 // surrogate unit.
@@ -77,12 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // bounds are checked.
     const bool two_calls_made_it = to_utf8 && decodes_to_a_surrogate(code_page, terminated);
     if (!two_calls_made_it) {
-        require(result == expected);
-        require(one_pass == two_calls);
+        require(result == expected, "the one pass gives another result than the two calls through UTF-16");
+        require(one_pass == two_calls, "the one pass writes other bytes than the two calls through UTF-16");
     }
     for (std::size_t k = static_cast<std::size_t>(capacity); k < one_pass.size(); ++k)
-        require(one_pass[k] == unwritten);
-    require(result == 0 || one_pass[static_cast<std::size_t>(result) - 1] == 0);  // ends in its NUL
+        require(one_pass[k] == unwritten, "a whole-text conversion wrote past its capacity");
+    require(result == 0 || one_pass[static_cast<std::size_t>(result) - 1] == 0,
+        "a whole-text conversion's result does not end in its NUL");
     const std::size_t length = std::char_traits<char>::length(terminated);
     if (to_utf8 && length > 0 && !two_calls_made_it) {
         std::vector<char> whole(3 * length + 1);
@@ -91,10 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<unsigned char> room(bitext::field_decoding_room(length));
         const bitext::DecodedText decoded = bitext::decode_field_text(
             code_page, reinterpret_cast<const unsigned char*>(terminated), length, length + 1, room.data());
-        require(checked.result >= 1 && decoded.size == static_cast<std::size_t>(checked.result - 1));
+        require(checked.result >= 1 && decoded.size == static_cast<std::size_t>(checked.result - 1),
+            "decode_field_text gives another length than the checked conversion");
         require(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(decoded.size),
-            reinterpret_cast<const unsigned char*>(whole.data())));
-        require(decoded.exact == (checked.exact && checked.text_length == length));
+                    reinterpret_cast<const unsigned char*>(whole.data())),
+            "decode_field_text writes other bytes than the checked conversion");
+        require(decoded.exact == (checked.exact && checked.text_length == length),
+            "decode_field_text is exact other than the checked conversion is");
     }
     if (!to_utf8 && length > 0 && capacity > 0) {
         // The quick way of the pack tool, where it is taken, writes what
@@ -120,22 +120,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 bitext::encode_text_quickly(*quick, reinterpret_cast<const unsigned char*>(padded.data()),
                     length, readable, room.data(), room.size(), written)) {
                 // What the quick way takes is exact.
-                require(checked.result == static_cast<int>(written + 1));
+                require(checked.result == static_cast<int>(written + 1),
+                    "the quick way takes a text at another length than the checked conversion");
                 require(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(written),
-                    reinterpret_cast<const unsigned char*>(whole.data())));
-                require(checked.exact && checked.text_length == length);
+                            reinterpret_cast<const unsigned char*>(whole.data())),
+                    "the quick way writes other bytes than the checked conversion");
+                require(checked.exact && checked.text_length == length,
+                    "the quick way takes a text the checked conversion finds inexact");
             } else {
-                require(checked.result == 0 || !checked.exact);
+                require(checked.result == 0 || !checked.exact,
+                    "the quick way declines a text that fits and is exact");
             }
         }
         // The vector kernel of the quick way, where the processor has one,
         // against its scalar twin, the word encoder
         // (tests/quick_kernel_property.h).
-        const bitext::ShortTextEncoder kernel = bitext::short_text_encoder();
-        if (kernel != nullptr && quick != nullptr)
-            require(bitext::testing::kernel_against_words(
-                kernel, *quick, std::string(terminated, length), static_cast<std::size_t>(capacity))
-                        .same);
+        if (quick != nullptr)
+            for (const bitext::testing::EncodingKernel& kernel : bitext::testing::encoding_kernels())
+                require(bitext::testing::kernel_against_words(kernel.encode, kernel.characters_at_most, *quick,
+                            std::string(terminated, length), static_cast<std::size_t>(capacity))
+                            .same,
+                    "a vector kernel of the quick way writes other than the word encoder");
     }
     return 0;
 }

@@ -252,8 +252,8 @@ bool same_as_checked(unsigned code_page, const std::string& text)
     std::vector<unsigned char> room(field_decoding_room(text.size()), 0xCC);
     // Lead bytes after the NUL, which a vector kernel may read.
     const std::string padded = text + std::string(1, '\0') + std::string(64, '\x81');
-    const DecodedText decoded = decode_field_text(code_page, reinterpret_cast<const unsigned char*>(padded.data()),
-        text.size(), padded.size(), room.data());
+    const DecodedText decoded = decode_field_text(code_page,
+        reinterpret_cast<const unsigned char*>(padded.data()), text.size(), padded.size(), room.data());
     const std::string written(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(decoded.size));
     const bool exact = checked.exact && checked.text_length == text.size();
     const bool same = checked.result >= 1 &&
@@ -456,26 +456,54 @@ TEST(WholeTextConversion, TextsOfKnownLengthEncodeAsTheCheckedConversionWordByWo
 }
 
 // The kernel against the words on one text (tests/quick_kernel_property.h).
-bool kernel_writes_as_words(
-    ShortTextEncoder kernel, unsigned code_page, const std::string& text, std::size_t room)
+bool kernel_writes_as_words(const ::bitext::testing::EncodingKernel& kernel, unsigned code_page,
+    const std::string& text, std::size_t room)
 {
-    const ::bitext::testing::KernelAgainstWords checked =
-        ::bitext::testing::kernel_against_words(kernel, *quick_encoding_tables(code_page), text, room);
+    const ::bitext::testing::KernelAgainstWords checked = ::bitext::testing::kernel_against_words(
+        kernel.encode, kernel.characters_at_most, *quick_encoding_tables(code_page), text, room);
     auto name = [](QuickFill fill) {
-        return fill == QuickFill::whole ? "whole" : fill == QuickFill::full ? "full" : fill == QuickFill::part ? "part" : "declined";
+        return fill == QuickFill::whole ? "whole"
+            : fill == QuickFill::full   ? "full"
+            : fill == QuickFill::part   ? "part"
+                                        : "declined";
     };
-    EXPECT_TRUE(checked.same) << code_page << ": " << hex_dump(text) << " in " << room << ": kernel "
-                              << name(checked.kernel_fill) << ", words " << name(checked.words_fill);
+    EXPECT_TRUE(checked.same) << kernel.name << ", " << code_page << ": " << hex_dump(text) << " in " << room
+                              << ": kernel " << name(checked.kernel_fill) << ", words "
+                              << name(checked.words_fill);
     return checked.same;
 }
 
-TEST(WholeTextConversion, ShortTextKernelWritesWhatTheWordsWrite)
+// A kernel on a text of which only it and its separator may be read: it
+// takes it as the words do, or declines it.
+bool kernel_reads_no_further(const ::bitext::testing::EncodingKernel& kernel, unsigned code_page,
+    const std::vector<unsigned char>& bytes)
 {
-    const ShortTextEncoder kernel = short_text_encoder();
-    if (kernel == nullptr)
+    const QuickEncoding& quick = *quick_encoding_tables(code_page);
+    const std::size_t length = bytes.size() - 1;
+    std::vector<unsigned char> by_kernel(64, 0);
+    std::vector<unsigned char> by_words(64, 0);
+    std::size_t kernel_wrote = 0;
+    std::size_t taken = 0;
+    std::size_t words_wrote = 0;
+    const QuickFill fill =
+        kernel.encode(quick, bytes.data(), length, bytes.size(), by_kernel.data(), 64, kernel_wrote, taken);
+    const QuickFill words =
+        fill_text_by_words(quick, bytes.data(), length, bytes.size(), by_words.data(), 64, words_wrote);
+    const bool same = fill == QuickFill::declined ||
+        (fill == words && kernel_wrote == words_wrote &&
+            std::equal(by_kernel.begin(), by_kernel.begin() + static_cast<std::ptrdiff_t>(kernel_wrote),
+                by_words.begin()));
+    EXPECT_TRUE(same) << kernel.name << ", " << code_page << ": " << length << " bytes";
+    return same;
+}
+
+TEST(WholeTextConversion, ShortTextKernelsWriteWhatTheWordsWrite)
+{
+    const std::vector<::bitext::testing::EncodingKernel> kernels = ::bitext::testing::encoding_kernels();
+    if (kernels.empty())
         GTEST_SKIP() << (BITEXT_QUICK_X86_64
-                ? "no vector kernel of the quick way on this processor: it needs AVX-512 with its byte and "
-                  "word instructions, VBMI2 and BMI2"
+                ? "no vector kernel of the quick way on this processor: it needs AVX2, or AVX-512 with its "
+                  "byte and word instructions, VBMI2 and BMI2"
                 : "no vector kernel of the quick way in this build: it is built for x86-64 with GCC "
                   "or Clang, unless configured with -DBITEXT_VECTOR_SCAN=OFF");
     const std::string kana = utf8_of(0x3042);
@@ -492,107 +520,106 @@ TEST(WholeTextConversion, ShortTextKernelWritesWhatTheWordsWrite)
         std::size_t room;
     };
     const std::vector<Case> cases = {
-        {"", 1},
-        {"A", 1},  // no room for the NUL
-        {"A", 2},
-        {times("a", 63), 64},
-        {times("a", 64), 64},
-        {times("a", 64), 65},
-        {times("a", 65), 100},  // beyond its reach in bytes
-        {times(kana, 15) + "a", 32},
-        {times(kana, 15) + "ab", 32},             // 32 bytes and the NUL: no room
-        {times(kana, 16), 40},                    // one gather
-        {times(kana, 17), 40},                    // two
-        {times(kana, 21) + "a", 64},              // 64 bytes
-        {times(kana, 21) + "ab", 64},             // 65
-        {times(greek, 16) + times("a", 16), 64},  // 32 characters
-        {times(greek, 16) + times("a", 17), 64},  // 33
+        {"", 1}, {"A", 1},  // no room for the NUL
+        {"A", 2}, {times("a", 63), 64}, {times("a", 64), 64}, {times("a", 64), 65},
+        {times("a", 65), 100},                                      // beyond its reach in bytes
+        {times(kana, 15) + "a", 32}, {times(kana, 15) + "ab", 32},  // 32 bytes and the NUL: no room
+        {times(kana, 16), 40},                                      // one gather
+        {times(kana, 17), 40},                                      // two
+        {times(kana, 21) + "a", 64},                                // 64 bytes
+        {times(kana, 21) + "ab", 64},                               // 65
+        {times(greek, 16) + times("a", 16), 64},                    // 32 characters
+        {times(greek, 16) + times("a", 17), 64},                    // 33
         {times("a", 61) + kana, 80},
         {times("a", 62) + kana.substr(0, 2), 80},  // a lead and one continuation at the end
         {times("a", 63) + kana.substr(0, 1), 80},
         // Cut at the 64th byte where the bytes given would make an exact
         // unit with the missing ones 0: U+3080 and U+0440 in both code pages.
-        {times(kana, 20) + "ab\xE3\x82", 80},
-        {times(kana, 21) + "\xD1", 80},
-        {"ab" + greek.substr(0, 1), 16},
-        {"a" + half_width + "b" + kana + greek, 16},
-        {std::string("a\0b", 3) + kana, 16},
-        {kana + std::string(1, '\0'), 16},
-        {"\xC0\x80" + kana, 16},  // overlong forms
-        {"\xC1\xBF" + kana, 16},
-        {"\xE0\x80\x80" + kana, 16},
-        {"\xE0\x9F\xBF" + kana, 16},
-        {"\xE0\xA0\x80" + kana, 16},  // the first three-byte unit
-        {"\xED\x9F\xBF" + kana, 16},  // before the surrogates
-        {"\xED\xA0\x80" + kana, 16},  // a surrogate
-        {"\xEF\xBF\xBF" + kana, 16},
-        {"\xF0\x9F\x98\x80" + kana, 16},  // four bytes
-        {"\x80" + kana, 16},              // a continuation with no lead
-        {kana + "\xBF", 16},
-        {"\xE3\x81" + kana, 16},  // a lead short of a continuation
-        {"\xFF" + kana, 16},
-        {"caf\xC3\xA9", 16},  // not exact in either code page
+        {times(kana, 20) + "ab\xE3\x82", 80}, {times(kana, 21) + "\xD1", 80}, {"ab" + greek.substr(0, 1), 16},
+        {"a" + half_width + "b" + kana + greek, 16}, {std::string("a\0b", 3) + kana, 16},
+        {kana + std::string(1, '\0'), 16}, {"\xC0\x80" + kana, 16},  // overlong forms
+        {"\xC1\xBF" + kana, 16}, {"\xE0\x80\x80" + kana, 16}, {"\xE0\x9F\xBF" + kana, 16},
+        {"\xE0\xA0\x80" + kana, 16},                                   // the first three-byte unit
+        {"\xED\x9F\xBF" + kana, 16},                                   // before the surrogates
+        {"\xED\xA0\x80" + kana, 16},                                   // a surrogate
+        {"\xEF\xBF\xBF" + kana, 16}, {"\xF0\x9F\x98\x80" + kana, 16},  // four bytes
+        {"\x80" + kana, 16},                                           // a continuation with no lead
+        {kana + "\xBF", 16}, {"\xE3\x81" + kana, 16},                  // a lead short of a continuation
+        {"\xFF" + kana, 16}, {"caf\xC3\xA9", 16},                      // not exact in either code page
         {utf8_of(0xAC00) + " " + utf8_of(0xD7A3), 16},
         {utf8_of(0x4E00) + utf8_of(0x898B) + utf8_of(0xFFE5), 16},
         // Too long for the room: the longest prefix of whole characters.
-        {times("a", 40), 31},
-        {times("a", 100), 31},
-        {times(kana, 15) + "a", 31},  // 31 bytes: the NUL does not fit
-        {times(kana, 16), 31},          // a pair cut from its second byte
-        {"a" + times(kana, 16), 31},
-        {times(kana, 30), 31},  // beyond its reach: the first 63 bytes
-        {times(kana, 30), 51},  // the first 63 bytes fit: the words go on
-        {times(kana, 40) + "a", 51},
-        {times(greek + "a", 20), 31},  // 33 characters cut to 32
+        {times("a", 40), 31}, {times("a", 100), 31},
+        {times(kana, 15) + "a", 31},                                // 31 bytes: the NUL does not fit
+        {times(kana, 16), 31},                                      // a pair cut from its second byte
+        {"a" + times(kana, 16), 31}, {times(kana, 30), 31},         // beyond its reach: the first 63 bytes
+        {times(kana, 30), 51},                                      // the first 63 bytes fit: the words go on
+        {times(kana, 40) + "a", 51}, {times(greek + "a", 20), 31},  // 33 characters cut to 32
         {times("a", 40) + times(kana, 10), 51},
-        {times(kana, 20) + "\xC3\xA9", 31},          // not quick after the cut
+        {times(kana, 20) + "\xC3\xA9", 31},            // not quick after the cut
         {times(kana, 20) + std::string(1, '\0'), 31},  // a NUL after it
-        {times(kana, 20) + "\xFF", 31},               // ill-formed after it
-        {"\xC3\xA9" + times(kana, 20), 31},          // not quick before it
-        {times(half_width, 40), 31},  // one byte of the code page from three of UTF-8
+        {times(kana, 20) + "\xFF", 31},                // ill-formed after it
+        {"\xC3\xA9" + times(kana, 20), 31},            // not quick before it
+        {times(half_width, 40), 31},                   // one byte of the code page from three of UTF-8
     };
     const char32_t common[] = {0x41, 0x20, 0x7C, 0xE9, 0x3B1, 0x416, 0x3042, 0x30A2, 0xFF71, 0xFF9F, 0x4E00,
         0x898B, 0xAC00, 0xB620, 0xD558, 0xD7A3, 0x2160, 0x2460, 0xFFFD, 0x1F600};
-    Random random{20261225};
-    for (unsigned code_page : double_byte_code_pages) {
-        bool same = true;
-        for (const Case& c : cases)
-            same = kernel_writes_as_words(kernel, code_page, c.text, c.room) && same;
-        // Texts of every length up to beyond the kernel's reach, mostly of
-        // characters both code pages have, now and then a random byte.
-        for (int round = 0; round < 20000 && same; ++round) {
-            std::string text;
-            const unsigned characters = random.below(60);
-            for (unsigned k = 0; k < characters; ++k)
-                text += random.below(16) == 0 ? std::string(1, static_cast<char>(random.below(256)))
-                    : random.below(3) == 0
-                    ? std::string(1 + random.below(6), static_cast<char>('a' + random.below(26)))
-                    : utf8_of(common[random.below(std::size(common))]);
-            same = kernel_writes_as_words(kernel, code_page, text, 1 + random.below(64));
-        }
-        // Beyond its reach, the kernel still takes the first part of a text
-        // that is quick throughout, cut where a character starts.
-        struct Long {
-            std::string text;
-            std::size_t room;
-            QuickFill fill;
-        };
-        const Long long_texts[] = {
-            {times(kana, 30), 31, QuickFill::full},
-            {times(kana, 30), 51, QuickFill::part},
-            {"ab" + times(kana, 30), 51, QuickFill::part},  // 64 bytes would cut a character
-            {"a" + times(kana, 30), 51, QuickFill::part},
-            {times(greek + "a", 30), 64, QuickFill::part},  // cut to 32 characters
-            {times("a", 100), 80, QuickFill::part},
-        };
-        for (const Long& text : long_texts) {
-            std::vector<unsigned char> out(text.room);
-            std::size_t written = 0;
-            std::size_t taken = 0;
-            const std::string padded = text.text + "|";
-            EXPECT_EQ(text.fill, kernel(*quick_encoding_tables(code_page), reinterpret_cast<const unsigned char*>(padded.data()),
-                                     text.text.size(), out.data(), text.room, written, taken))
-                << code_page << ": " << hex_dump(text.text) << " in " << text.room;
+    for (const ::bitext::testing::EncodingKernel& kernel : kernels) {
+        Random random{20261225};
+        for (unsigned code_page : double_byte_code_pages) {
+            bool same = true;
+            for (const Case& c : cases)
+                same = kernel_writes_as_words(kernel, code_page, c.text, c.room) && same;
+            // Texts of every length up to beyond the kernels' reach, mostly
+            // of characters both code pages have, now and then a random
+            // byte.
+            for (int round = 0; round < 20000 && same; ++round) {
+                std::string text;
+                const unsigned characters = random.below(60);
+                for (unsigned k = 0; k < characters; ++k)
+                    text += random.below(16) == 0 ? std::string(1, static_cast<char>(random.below(256)))
+                        : random.below(3) == 0
+                        ? std::string(1 + random.below(6), static_cast<char>('a' + random.below(26)))
+                        : utf8_of(common[random.below(std::size(common))]);
+                same = kernel_writes_as_words(kernel, code_page, text, 1 + random.below(64));
+            }
+            // Beyond its reach, a kernel still takes the first part of a
+            // text that is quick throughout, cut where a character starts.
+            struct Long {
+                std::string text;
+                std::size_t room;
+                QuickFill fill;
+            };
+            const Long long_texts[] = {
+                {times(kana, 30), 31, QuickFill::full},
+                {times(kana, 30), 51, QuickFill::part},
+                {"ab" + times(kana, 30), 51, QuickFill::part},  // 64 bytes would cut a character
+                {"a" + times(kana, 30), 51, QuickFill::part},
+                {times(greek + "a", 30), 64, QuickFill::part},  // over 32 characters
+                {times("a", 100), 80, QuickFill::part},
+            };
+            // A text with nothing readable after its separator (a heap
+            // block of just those bytes, for the sanitizers to see a read
+            // past it): a kernel that must read further declines it.
+            for (const std::size_t length : {std::size_t{1}, std::size_t{8}, std::size_t{31}, std::size_t{32},
+                     std::size_t{33}, std::size_t{63}}) {
+                const std::string text =
+                    times(kana, 21).substr(0, length - length % 3) + times("a", length % 3);
+                std::vector<unsigned char> bytes(text.size() + 1, '|');  // allocated to its size
+                std::copy(text.begin(), text.end(), bytes.begin());
+                same = kernel_reads_no_further(kernel, code_page, bytes) && same;
+            }
+            for (const Long& text : long_texts) {
+                std::vector<unsigned char> out(text.room);
+                std::size_t written = 0;
+                std::size_t taken = 0;
+                const std::string padded = text.text + "|" + times("a", 80);
+                EXPECT_EQ(text.fill,
+                    kernel.encode(*quick_encoding_tables(code_page),
+                        reinterpret_cast<const unsigned char*>(padded.data()), text.text.size(),
+                        padded.size(), out.data(), text.room, written, taken))
+                    << kernel.name << ", " << code_page << ": " << hex_dump(text.text) << " in " << text.room;
+            }
         }
     }
 }
@@ -621,7 +648,7 @@ TEST(WholeTextConversion, DecodingKernelWritesWhatTheScalarWayWrites)
             whole += part;
         return whole;
     };
-    const std::string kanji = "\x8C\xA9";    // a pair in both code pages
+    const std::string kanji = "\x8C\xA9";     // a pair in both code pages
     const std::string trail_7c = "\x83\x7C";  // 932's katakana PO: a second byte that is '|'
     const std::string leads = "\x81\x81";     // a lead byte as the second byte of a pair
     // The bytes after the NUL: lead bytes, which decode nothing if read.
@@ -637,14 +664,14 @@ TEST(WholeTextConversion, DecodingKernelWritesWhatTheScalarWayWrites)
         {times("a", 8), 0},  // ASCII stored at once
         {times("a", 32), 0},
         {times("a", 33), 0},
-        {times("a", 31) + kanji, 0},  // a pair across the two blocks
+        {times("a", 31) + kanji, 0},   // a pair across the two blocks
         {times("a", 31) + "\x81", 0},  // a lead byte at the 32nd byte, then the NUL
         {times(kanji, 16), 0},
         {times(kanji, 16) + "a", 0},
-        {times(kanji, 32), 0},  // 64 bytes
+        {times(kanji, 32), 0},            // 64 bytes
         {times(kanji, 31) + "a\x81", 0},  // a lead byte at the 64th byte
-        {times(kanji, 32) + "a", 0},  // 65: beyond its reach
-        {times(leads, 3) + "a", 0},  // runs of lead bytes, even and odd, in pairs
+        {times(kanji, 32) + "a", 0},      // 65: beyond its reach
+        {times(leads, 3) + "a", 0},       // runs of lead bytes, even and odd, in pairs
         {times("\x81", 5) + "a", 0},
         {"a" + times("\x81", 30) + "a", 0},
         {times("\x81", 64), 0},
@@ -653,7 +680,7 @@ TEST(WholeTextConversion, DecodingKernelWritesWhatTheScalarWayWrites)
         {"\xB1\xB2\xB3" + kanji + "\xDF" + kanji, 0},  // 932's half-width katakana, 949's lead bytes
         {"\x80\xA0\xFD\xFE\xFF" + kanji, 0},
         {"\x85\x40\x87\x90\xED\x40", 0},  // undefined, duplicated, NEC-selected
-        {times("a", 20), 32},  // the reads of one block, and one fewer
+        {times("a", 20), 32},             // the reads of one block, and one fewer
         {times("a", 20), 33},
         {times(kanji, 10), 32},
         {times(kanji, 10), 33},
@@ -664,17 +691,17 @@ TEST(WholeTextConversion, DecodingKernelWritesWhatTheScalarWayWrites)
     for (unsigned code_page : double_byte_code_pages) {
         bool same = true;
         for (const Case& c : cases)
-            same = decoding_kernel_writes_as_scalar(
-                       kernel, code_page, c.text, after, c.readable == 0 ? c.text.size() + 1 + after.size() : c.readable) &&
+            same = decoding_kernel_writes_as_scalar(kernel, code_page, c.text, after,
+                       c.readable == 0 ? c.text.size() + 1 + after.size() : c.readable) &&
                 same;
         // Every byte alone, and every pair at each end of a block.
         for (int first = 1; first < 256 && same; ++first) {
-            same = decoding_kernel_writes_as_scalar(kernel, code_page, std::string(1, static_cast<char>(first)),
-                after, 1 + after.size() + 1);
+            same = decoding_kernel_writes_as_scalar(
+                kernel, code_page, std::string(1, static_cast<char>(first)), after, 1 + after.size() + 1);
             for (int second = 1; second < 256 && same; ++second) {
                 const std::string pair{static_cast<char>(first), static_cast<char>(second)};
-                same = decoding_kernel_writes_as_scalar(kernel, code_page, pair + times("a", 30) + pair, after,
-                    64 + 1 + after.size());
+                same = decoding_kernel_writes_as_scalar(
+                    kernel, code_page, pair + times("a", 30) + pair, after, 64 + 1 + after.size());
             }
         }
         // Random texts of every length up to beyond its reach, of ASCII,
@@ -689,7 +716,8 @@ TEST(WholeTextConversion, DecodingKernelWritesWhatTheScalarWayWrites)
                         : kind < 3                          ? 1 + random.below(127)
                                                             : 1 + random.below(255));
             }
-            same = decoding_kernel_writes_as_scalar(kernel, code_page, text, after, length + 1 + random.below(80));
+            same = decoding_kernel_writes_as_scalar(
+                kernel, code_page, text, after, length + 1 + random.below(80));
         }
     }
 }
