@@ -6,9 +6,11 @@
 #   .ci/run_fuzzers.sh BUILD [SECONDS]
 #
 # BUILD is a build folder configured with CXX=clang++ and
-# -DBITEXT_BUILD_FUZZERS=ON (and built); SECONDS is the time for each target
-# (60 by default). The corpora grow in BUILD/corpus/TARGET across runs;
-# an input that fails is saved as BUILD/crashes/TARGET-crash-... .
+# -DBITEXT_BUILD_FUZZERS=ON (and built), best with a small input buffer
+# (-DBITEXT_INPUT_BUFFER_SIZE=200, as CI builds it), so that every input
+# crosses many refills; SECONDS is the time for each target (60 by
+# default). The corpora grow in BUILD/corpus/TARGET across runs; an input
+# that fails is saved as BUILD/crashes/TARGET-crash-... .
 set -eu
 
 if [ $# -lt 1 ]; then
@@ -18,6 +20,10 @@ fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 seconds=${2:-60}
+
+# The input buffer the targets were built with, for the log.
+buffer=$(sed -n 's/^BITEXT_INPUT_BUFFER_SIZE:[A-Z]*=//p' "$build/CMakeCache.txt")
+echo "-- input buffer: ${buffer:-65536 (the default)} bytes"
 
 seeds="$build/corpus-seeds"
 rm -rf "$seeds"

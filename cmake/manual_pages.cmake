@@ -1,7 +1,9 @@
-# The manual pages. man/bitext.1 is written into the build folder with the
-# project's version filled in (@PROJECT_VERSION@ in its header line), and
-# a page for each tool that points to it (.so) is written beside it, into
-# BUILD/man/man1.
+# The manual pages. man/bitext.1 names the version itself, so that the page
+# in the repository reads right (man -l man/bitext.1): in its header line
+# (.Os) and in --version's example. The configure step stops unless both
+# are the version of project(), as cmake/packaging.cmake does for the
+# changelog. The page is copied into BUILD/man/man1, and a page for each
+# tool that points to it (.so) is written beside it.
 #
 # - Elsewhere than on Windows they are installed in share/man/man1,
 #   compressed with gzip -9n where gzip is found, as Debian packages want
@@ -13,9 +15,24 @@
 #
 # Sets bitext_manual_location, where --help sends the user.
 
+# The lines of the page that name a version: each must name this one.
+file(STRINGS man/bitext.1 bitext_manual_header REGEX "^\\.Os ")
+file(STRINGS man/bitext.1 bitext_manual_example REGEX "\\(bitext\\) ")
+if(NOT bitext_manual_header OR NOT bitext_manual_example)
+  message(FATAL_ERROR "man/bitext.1: no header line \".Os bitext ${PROJECT_VERSION}\", or no example "
+                      "\"(bitext) ${PROJECT_VERSION}\" of --version")
+endif()
+string(REPLACE "." "\\." bitext_version_pattern "${PROJECT_VERSION}")
+foreach(line IN LISTS bitext_manual_header bitext_manual_example)
+  if(NOT line MATCHES "(^\\.Os bitext|\\(bitext\\)) ${bitext_version_pattern}($|[^0-9.])")
+    message(FATAL_ERROR "man/bitext.1: the line \"${line}\" does not name the version of project(), "
+                        "${PROJECT_VERSION}; write that version there")
+  endif()
+endforeach()
+
 set(bitext_manual_folder ${CMAKE_CURRENT_BINARY_DIR}/man/man1)
 set(bitext_manual_pages bitext.1)
-configure_file(man/bitext.1 ${bitext_manual_folder}/bitext.1 @ONLY)
+configure_file(man/bitext.1 ${bitext_manual_folder}/bitext.1 COPYONLY)
 foreach(tool ${bitext_tools})
   file(CONFIGURE OUTPUT ${bitext_manual_folder}/${tool}.1 CONTENT ".so man1/bitext.1\n")
   list(APPEND bitext_manual_pages ${tool}.1)

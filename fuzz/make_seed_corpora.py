@@ -125,6 +125,22 @@ def main():
             bytes([layout]) + b"|1|" + "😀".encode() * 40 + b"|\0\x80\xff|\r\n|",
             bytes([layout]) + b"|",
         ]
+        # Texts pack refuses whole, and their near misses that it reads: a
+        # dump's line in UTF-16 and UTF-32, marked and unmarked, an unmarked
+        # one that does not read as a dump's line, input that is no text (a
+        # NUL early on), and a NUL after the first bytes or in a column.
+        dump_line = "|0|見本|견본|A01|x|\r\n|1|a|b|c|d|\r\n"
+        seeds["pack"] += [bytes([layout]) + dump_line.encode(encoding) for encoding in
+                          ("utf-16", "utf-16-le", "utf-16-be", "utf-32", "utf-32-le", "utf-32-be")]
+        seeds["pack"] += [
+            bytes([layout]) + "|x|a|\r\n".encode("utf-16-le") + dump_line.encode(),
+            bytes([layout]) + "|x|a|\r\n".encode("utf-16-be") + dump_line.encode(),
+            bytes([layout]) + b"\0",
+            bytes([layout]) + b"A\0|0|||||\r\n",
+            bytes([layout]) + b"\x1f\x8b\x08\0" + table[:size],
+            bytes([layout]) + b"A" + b"x" * 300 + b"\0|1|a|b|c|d|\r\n",
+            bytes([layout]) + b"|0|\0a|b\0|\0|d\0e|\r\n",
+        ]
         seeds["round_trip"] += [bytes([layout]) + bytes(range(256)), bytes([layout]) + b"\xff" * 200]
         seeds["scan"] += [b"|\n" + dumped[:300], b"\0|" + table[:300]]
     seeds["to_wide"] += [

@@ -6,9 +6,10 @@
 // Input: bytes 0 and 1 are the two bytes indexed; the rest is the range.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "scan/byte_scan.h"
 #include "scan/scan_kernels.h"
 
@@ -16,12 +17,6 @@ namespace {
 
 constexpr std::size_t header_size = 2;
 constexpr std::uint64_t canary = 0x5A5A5A5A5A5A5A5Au;
-
-void require(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
 
 // The index of [begin, end) made a byte at a time, with the canary word
 // after it: bit i % 64 of word i / 64 set for each byte i that `matches`.
@@ -38,6 +33,13 @@ std::vector<std::uint64_t> expected_index(
     return bits;
 }
 
+// Ends the run when an index of `kernels` is wrong, naming the kernel set.
+void require_of(const bitext::scan::ScanKernels& kernels, bool holds, const char* what)
+{
+    if (!holds)
+        bitext::fuzzing::property_failed((std::string(kernels.name) + " kernels: " + what).c_str());
+}
+
 // Both indexes of `kernels` on [begin, end), each written into a buffer that
 // holds canaries, must be those made a byte at a time, and the canary
 // word after each must be left alone.
@@ -50,12 +52,17 @@ void require_right_indexes(const bitext::scan::ScanKernels& kernels, const unsig
         expected_index(begin, end, [](unsigned char byte) { return byte == 0; });
     std::vector<std::uint64_t> found(either.size(), canary);
     kernels.index_either(begin, end, first, second, found.data());
-    require(found == either);
+    require_of(kernels, found == either,
+        "index_either gives other bits than the bytes say, or changes the word after the index");
     std::vector<std::uint64_t> found_zeros(either.size(), canary);
     std::vector<std::uint64_t> found_marks(either.size(), canary);
     kernels.index_zeros_and_either(begin, end, first, second, found_zeros.data(), found_marks.data());
-    require(found_zeros == zeros);
-    require(found_marks == either);
+    require_of(kernels, found_zeros == zeros,
+        "index_zeros_and_either gives other bits for the NULs than the bytes say, or changes the word after "
+        "their index");
+    require_of(kernels, found_marks == either,
+        "index_zeros_and_either gives other bits for the two bytes than they say, or changes the word after "
+        "their index");
 }
 
 }  // namespace

@@ -100,6 +100,8 @@ struct ProcedureRun {
     std::string report;                 // the lines of the report
     std::vector<std::size_t> reported;  // the records reported, from 0
     bool text_after_last_record = false;
+    bool refused = false;  // pack read none of the input (LossReport::input_refused)
+    int exit_status = 0;   // the status the tool ends such a run with, no stream failing
     bool streams_failed = false;
 };
 
@@ -132,6 +134,8 @@ inline ProcedureRun run_procedure_reporting(
     run.output = output_file.contents();
     run.report = report_file.contents();
     run.text_after_last_record = report.text_after_last_record;
+    run.refused = report.input_refused;
+    run.exit_status = run_exit_status(report, 0);
     return run;
 }
 

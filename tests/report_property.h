@@ -1,6 +1,6 @@
 // The records that do not come back, found without the report: dump's by
-// packing each record's line alone, pack's by reading the text with a
-// reader of its own and dumping each record again. The report must name
+// packing each record's line alone, pack's by reading the text with the
+// reader of tests/pack_model.h and dumping each record again. The report must name
 // exactly these. Shared by the report tests and the fuzz targets.
 #ifndef BITEXT_TESTS_REPORT_PROPERTY_H
 #define BITEXT_TESTS_REPORT_PROPERTY_H
@@ -13,6 +13,7 @@
 
 #include "layouts/record_layout.h"
 #include "tests/in_process.h"
+#include "tests/pack_model.h"
 
 namespace bitext::testing {
 
@@ -149,80 +150,6 @@ inline std::vector<std::size_t> records_that_do_not_come_back(
     }
     std::sort(found.begin(), found.end());
     return found;
-}
-
-// One line of a text as a reader takes it: its five columns, CR LF read as
-// LF, and whether text other than line ends and byte-order marks stood
-// before it, or the input ended inside it.
-struct LineRead {
-    std::array<std::string, field_count> columns;
-    bool text_before = false;
-    bool input_ended = false;
-};
-
-struct TextRead {
-    std::vector<LineRead> lines;
-    bool text_after_last_line = false;
-};
-
-inline std::string with_crlf_as_lf(const std::string& text)
-{
-    std::string read;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        read += text[i];
-    }
-    return read;
-}
-
-inline TextRead read_for_reference(const std::string& input)
-{
-    const std::string text = with_crlf_as_lf(input);
-    const std::string mark = "\xEF\xBB\xBF";
-    TextRead read;
-    // A text that starts with the byte-order mark of UTF-16 or UTF-32 is
-    // refused whole.
-    for (const std::string& refused :
-        {std::string("\xFF\xFE"), std::string("\xFE\xFF"), std::string("\0\0\xFE\xFF", 4)}) {
-        if (input.compare(0, refused.size(), refused) == 0)
-            return read;
-    }
-    std::size_t i = 0;
-    for (;;) {
-        // Line ends, and byte-order marks before any other text since the
-        // last record, are passed over in silence.
-        bool passed = false;
-        while (i < text.size() && text[i] != '|') {
-            if (text[i] == '\n' || text[i] == '\r') {
-                ++i;
-            } else if (!passed && text.compare(i, mark.size(), mark) == 0) {
-                i += mark.size();
-            } else {
-                passed = true;
-                ++i;
-            }
-        }
-        if (i == text.size()) {
-            read.text_after_last_line = passed;
-            return read;
-        }
-        ++i;
-        LineRead line;
-        line.text_before = passed;
-        for (std::string& column : line.columns) {
-            const std::size_t end = text.find('|', i);
-            if (end == std::string::npos) {
-                column = text.substr(i);
-                i = text.size();
-                line.input_ended = true;
-                break;
-            }
-            column = text.substr(i, end - i);
-            i = end + 1;
-        }
-        read.lines.push_back(line);
-    }
 }
 
 // The columns of one line of dumped text (CR LF as LF), or false when it
