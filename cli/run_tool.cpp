@@ -3,9 +3,7 @@
 #include <cstring>
 
 #include "cli/help.h"
-#include "dump/dump_records.h"
-#include "pack/pack_records.h"
-#include "pack/text_input.h"
+#include "cli/table_run.h"
 #include "report/loss_report.h"
 #include "streams/byte_streams.h"
 #include "streams/message_output.h"
@@ -120,24 +118,18 @@ int run_tool(const Tool& tool, int argc, const char* const* argv)
     const ToolMode mode = tool_mode(argc, argv);
     if (mode == ToolMode::help || mode == ToolMode::version)
         return answer_option(tool, mode);
-    // The pack tool reads its input as text; the dump tool reads the same
-    // input as records.
-    static TextInput input;
-    static ByteOutput output;
-    prepare_standard_streams(input, output);
+    static RunStreams streams;
+    prepare_standard_streams(streams.input, streams.output);
     LossReport report;
     report.tool = tool.name.text;
     if (mode == ToolMode::filter_with_note)
         note_ignored_arguments(tool, argc, argv, report);
     if (mode == ToolMode::check) {
         report.check_mode = true;
-        output.fd = -1;  // everything is read and checked, nothing written
+        streams.output.fd = -1;  // everything is read and checked, nothing written
     }
-    if (tool.role == ToolRole::dump)
-        dump_records(*tool.layout, input, output, report);
-    else
-        pack_records(*tool.layout, input, output, report);
-    return run_exit_status(report, finish_run(tool, input, output));
+    run_table(tool, streams, report);
+    return run_exit_status(report, finish_run(tool, streams.input, streams.output));
 }
 
 }  // namespace bitext

@@ -263,10 +263,10 @@ DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& 
     return dump_fields(layout, record.data(), record.size(), output);
 }
 
-bool line_packs_back(const RecordLayout& layout, ByteView record, const DumpedLine& line)
+bool line_packs_back(const RecordLayout& layout, ByteView record, const DumpedLine& line, TextInput& scratch)
 {
     unsigned char packed[max_record_size];
-    return pack_line_alone(layout, {line.text, line.size}, packed) && record.size() == layout.record_size &&
+    return pack_line_alone(layout, {line.text, line.size}, packed, scratch) && record.size() == layout.record_size &&
         std::memcmp(packed, record.data(), layout.record_size) == 0;
 }
 
@@ -286,7 +286,7 @@ void report_record_that_does_not_pack_back(const RecordLayout& layout, ByteView 
         add_text(line, "): ");
         describe_record_difference(line, layout, record);
     }
-    report_record(report, index, line, ReportCause::record_layout);
+    report_record(report, index, line, ReportCause::record_layout, {line_number, no_field});
 }
 
 // An input of a whole number of another layout's records, and not of this
@@ -322,7 +322,7 @@ void note_other_layout(
     add_text(line, "-byte records: is it a table for dump");
     add_number(line, other);
     add_text(line, "?");
-    report_note(report, line);
+    report_note(report, line, ReportCause::record_layout);
     note_cause(report, ReportCause::record_layout);
 }
 
@@ -345,7 +345,7 @@ void note_other_layout(
         add_text(line,
             " holds CR CR LF (0D 0D 0A), which the text gives as CR CR CR LF: a line-end converter such as "
             "unix2dos or dos2unix changes it, so pack the text as it is written here");
-        report_line_note(report, line_number, line);
+        report_line_note(report, line_number, line, ReportCause::none, static_cast<int>(field.name));
         return;
     }
 }
@@ -375,7 +375,7 @@ void note_other_layout(
         "table, not its records, and what is dumped of it is no table; pack it with pack");
     add_number(line, layout.record_size);
     add_text(line, " instead");
-    report_note(report, line);
+    report_note(report, line, ReportCause::record_layout);
     note_cause(report, ReportCause::record_layout);
 }
 
@@ -397,7 +397,8 @@ void report_dropped_piece(
 
 }  // namespace
 
-void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report)
+void dump_records(
+    const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report, TextInput& scratch)
 {
     // Where the input's length is known before it is read, a table of the
     // other layout is noted first, once its first record has failed, and
@@ -424,7 +425,7 @@ void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& outp
         const DumpedLine line = dump_record(layout, view, output);
         // A line that may not come back, or that holds a line break.
         if (!line.surely_exact || line.line_feeds > 1) [[unlikely]] {
-            if (!line.surely_exact && !line_packs_back(layout, view, line)) {
+            if (!line.surely_exact && !line_packs_back(layout, view, line, scratch)) {
                 if (records == 0) {
                     first_record_lost = true;
                     if (known_other != nullptr)

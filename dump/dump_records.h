@@ -6,6 +6,7 @@
 
 #include "layouts/record_layout.h"
 #include "report/loss_report.h"
+#include "pack/text_input.h"
 #include "streams/byte_streams.h"
 
 namespace bitext {
@@ -41,15 +42,18 @@ std::size_t commit_line_text(ByteOutput& output, unsigned char* written, std::si
 // Writes the line of one record of `layout`.
 DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& output);
 
-// Whether the line, packed by itself, gives back exactly the record.
-bool line_packs_back(const RecordLayout& layout, ByteView record, const DumpedLine& line);
+// Whether the line, packed by itself through `scratch`, gives back exactly
+// the record.
+bool line_packs_back(const RecordLayout& layout, ByteView record, const DumpedLine& line, TextInput& scratch);
 
 // The whole run: the byte-order mark, then one line per whole record until
 // the input ends or a read or a write fails, and in `report` every record
 // whose line would not pack back into it, the bytes of an incomplete last
 // record, and a note when the input's length is that of a table of the
-// other layout. The caller reports failures.
-void dump_records(const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report);
+// other layout. The caller reports failures. `scratch` is where a line is
+// packed again to learn whether it comes back.
+void dump_records(
+    const RecordLayout& layout, ByteInput& input, ByteOutput& output, LossReport& report, TextInput& scratch);
 
 }  // namespace bitext
 

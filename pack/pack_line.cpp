@@ -13,7 +13,7 @@ namespace {
 
 // A new message of the line's check, or nullptr when none is to be built:
 // the report is full, or the line has as many as it can hold.
-CheckMessage* begin_message(LineCheck& check, std::size_t line, bool note, ReportCause cause)
+CheckMessage* begin_message(LineCheck& check, std::size_t line, bool note, ReportCause cause, FieldName field)
 {
     if ((check.report != nullptr && !report_has_room(*check.report)) ||
         check.messages_used == LineCheck::messages_at_most)
@@ -23,6 +23,7 @@ CheckMessage* begin_message(LineCheck& check, std::size_t line, bool note, Repor
     message.line = line;
     message.note = note;
     message.cause = cause;
+    message.field = static_cast<int>(field);
     return &message;
 }
 
@@ -32,12 +33,12 @@ CheckMessage* begin_message(LineCheck& check, std::size_t line, bool note, Repor
 // writes the words, unless the report is full.
 template <typename Describe>
 [[gnu::noinline]] void note_difference(
-    LineCheck* check, std::size_t line, ReportCause cause, Describe describe)
+    LineCheck* check, std::size_t line, FieldName field, ReportCause cause, Describe describe)
 {
     if (check == nullptr)
         return;
     check->exact = false;
-    CheckMessage* const message = begin_message(*check, line, false, cause);
+    CheckMessage* const message = begin_message(*check, line, false, cause, field);
     if (message == nullptr)
         return;
     add_line_number(message->text, line);
@@ -89,7 +90,7 @@ void note_line_end_rewritten(LineCheck& check, LineEnds style, const FieldSpec& 
             values = 0;
     }
     ++check.rewritten[static_cast<unsigned>(kind)];
-    CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::none);
+    CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::none, field.name);
     if (message == nullptr)
         return;
     ReportLine& text = message->text;
@@ -134,7 +135,7 @@ void note_missing_closing_separator(
     if (after == text::line_feed || after == text::carriage_return)
         return;
     check.ran_into_next_line = true;
-    CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::line_ends);
+    CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::line_ends, field.name);
     if (message == nullptr)
         return;
     ReportLine& text = message->text;
@@ -150,8 +151,8 @@ void note_missing_closing_separator(
 {
     if (check == nullptr || (column.length == 1 && (first == text::flag_clear || first == text::flag_set)))
         return;
-    note_difference(
-        check, column.line, ReportCause::none, [first, length = column.length, stored](ReportLine& message) {
+    note_difference(check, column.line, FieldName::flag, ReportCause::none,
+        [first, length = column.length, stored](ReportLine& message) {
             describe_flag_column(message, first, length, stored);
         });
 }
@@ -163,7 +164,7 @@ void note_missing_closing_separator(
 {
     if (check == nullptr || (converted.exact && converted.text_length == column.length))
         return;
-    note_difference(check, column.line, ReportCause::language_columns,
+    note_difference(check, column.line, field.name, ReportCause::language_columns,
         [&field, bytes = column.bytes, kept = column.kept, length = column.length,
             dropped = column.characters_dropped](
             ReportLine& message) { describe_language_column(message, field, bytes, kept, length, dropped); });
@@ -200,7 +201,7 @@ inline bool comes_back_surely(const FieldSpec& field, const RawColumn& column)
     if (column.kept == column.length && given_back.size() == column.length &&
         (column.length == 0 || std::memcmp(given_back.data(), column.bytes, column.length) == 0))
         return;
-    note_difference(check, column.line, ReportCause::none,
+    note_difference(check, column.line, field.name, ReportCause::none,
         [&field, bytes = column.bytes, kept = std::min(column.kept, field.width), length = column.length,
             given_back](
             ReportLine& message) { describe_raw_column(message, field, bytes, kept, length, given_back); });
@@ -218,7 +219,7 @@ inline bool comes_back_surely(const FieldSpec& field, const RawColumn& column)
     const ColumnLineEnds& ends = reader.line_ends[reader.next_column - 1];
     const bool after_line_end =
         ends.last == text::line_feed || (ends.last == text::carriage_return && input.line_style == LineEnds::cr);
-    note_difference(check, current_line(input) - (after_line_end ? 1 : 0), ReportCause::none,
+    note_difference(check, current_line(input) - (after_line_end ? 1 : 0), field.name, ReportCause::none,
         [&layout, &field](ReportLine& message) { describe_input_ended(message, layout, field); });
     return true;
 }
@@ -368,10 +369,9 @@ void pack_line(const RecordLayout& layout, TextInput& input, unsigned char* reco
     });
 }
 
-bool pack_line_alone(const RecordLayout& layout, std::span<const unsigned char> line, unsigned char* record)
+bool pack_line_alone(
+    const RecordLayout& layout, std::span<const unsigned char> line, unsigned char* record, TextInput& alone)
 {
-    // A fresh input over the line's bytes (static, for its large buffer).
-    static TextInput alone;
     start_text_over_bytes(alone, line);
     std::memset(record, 0, layout.record_size);
     if (!skip_to_separator(alone))

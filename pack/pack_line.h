@@ -21,6 +21,7 @@ struct CheckMessage {
     std::size_t line = 0;
     bool note = false;
     ReportCause cause = ReportCause::none;
+    int field = no_field;  // the field it speaks of (a FieldName's value)
 };
 
 // How a line break in a value stands in the text other than the dump wrote
@@ -69,9 +70,11 @@ void pack_line(const RecordLayout& layout, TextInput& input, unsigned char* reco
 
 // The record of layout.record_size bytes that `line`, one line of the text
 // and nothing else (its opening separator first), packs into, as pack
-// reads it: false when the bytes hold more than one line's columns, or no
-// line at all.
-bool pack_line_alone(const RecordLayout& layout, std::span<const unsigned char> line, unsigned char* record);
+// reads it, through `scratch`, an input of the caller's (large, so kept):
+// false when the bytes hold more than one line's columns, or no line at
+// all.
+bool pack_line_alone(
+    const RecordLayout& layout, std::span<const unsigned char> line, unsigned char* record, TextInput& scratch);
 
 }  // namespace bitext
 

@@ -36,7 +36,7 @@ bool judge_whole_text(const RecordLayout& layout, TextInput& input, LossReport& 
         report_notice(report, note.line);
         return true;
     }
-    report_note(report, note.line);
+    report_note(report, note.line, note.cause);
     note_cause(report, note.cause);
     whole.code_page_save = shape.code_page_save != 0;
     // A text in another encoding or out of step on every line gives no
@@ -59,13 +59,14 @@ void report_line_check(LossReport& report, std::size_t record, const LineCheck& 
     for (std::size_t k = 0; k < check.messages_used; ++k) {
         const CheckMessage& message = check.messages[k];
         const ReportCause cause = cause_of(message, whole);
+        const ReportWhere where{message.line, message.field};
         if (message.note) {
-            report_line_note(report, message.line, message.text, cause);
+            report_line_note(report, message.line, message.text, cause, message.field);
         } else if (!record_reported) {
-            report_record(report, record, message.text, cause);
+            report_record(report, record, message.text, cause, where);
             record_reported = true;
         } else {
-            report_record_again(report, message.text, cause);
+            report_record_again(report, message.text, cause, where);
         }
     }
     // Over the cap no line was built: the record is counted, and no line
@@ -137,7 +138,7 @@ void end_run(LossReport& report, OutOfStepRun& run)
         }
         add_number(line, run.cause_line);
         add_text(line, run.records == 1 ? " does not read back exactly" : " do not read back exactly");
-        report_run(report, line);
+        report_run(report, line, {run.first_line, no_field});
     }
     run = OutOfStepRun{};
 }
@@ -224,7 +225,7 @@ void note_rewritten_breaks(LossReport& report, const RewrittenBreaks& breaks)
                 "pack the text the dump wrote, or take the CR out, and pack it again");
             break;
         }
-        report_note(report, line);
+        report_note(report, line, ReportCause::line_ends);
     }
 }
 
@@ -244,7 +245,7 @@ void report_text_after_records(
     ReportLine line;
     add_line_number(line, passed.line);
     describe_passed_text(line, passed, false, PassedWhere::after_last_record);
-    report_text_after_last_record(report, line, whole.cause, !in_run);
+    report_text_after_last_record(report, line, whole.cause, !in_run, {passed.line, no_field});
 }
 
 void report_passed_text_before_record(
@@ -253,7 +254,7 @@ void report_passed_text_before_record(
     ReportLine line;
     add_line_number(line, passed.line);
     describe_passed_text(line, passed, stray, PassedWhere::before_record);
-    report_passed_text(report, line, whole.cause, written);
+    report_passed_text(report, line, whole.cause, written, {passed.line, no_field});
 }
 
 // The record read last, once the search after it is done: reported by its

@@ -41,7 +41,15 @@ void add_line(ReportLine& line, const ReportLine& part)
     add_bytes(line, part.text, count);
 }
 
-void write_line(const LossReport& report, const ReportLine& line)
+// What write_line is told of a line, for an item.
+struct LineOf {
+    ReportKind kind;
+    ReportCause cause = ReportCause::none;
+    std::size_t record = no_record;
+    ReportWhere where = {};
+};
+
+void write_line(const LossReport& report, const ReportLine& line, const LineOf& of)
 {
     char out[ReportLine::capacity + 64];
     std::size_t used = 0;
@@ -54,6 +62,11 @@ void write_line(const LossReport& report, const ReportLine& line)
     }
     std::memcpy(out + used, line.text, line.used);
     used += line.used;
+    if (report.sink != nullptr) {
+        out[used] = '\0';
+        report.sink(report.sink_context, ReportItem{of.kind, of.where, of.record, of.cause, out, used});
+        return;
+    }
     out[used++] = '\n';
     write_message(report.fd, out, used);
 }
@@ -146,7 +159,7 @@ namespace {
 
 // Writes a loss line or a line note unless its cause is noted or the cap
 // is reached, counting it either way.
-void write_capped_line(LossReport& report, const ReportLine& line, ReportCause cause)
+void write_capped_line(LossReport& report, const ReportLine& line, ReportCause cause, const LineOf& of)
 {
     if (cause_is_noted(report, cause))
         return;
@@ -155,67 +168,76 @@ void write_capped_line(LossReport& report, const ReportLine& line, ReportCause c
         return;
     }
     ++report.lines_written;
-    write_line(report, line);
+    write_line(report, line, of);
+}
+
+LineOf loss_of(std::size_t record, ReportCause cause, ReportWhere where)
+{
+    return {ReportKind::loss, cause, record, where};
 }
 
 }  // namespace
 
-void report_record(LossReport& report, std::size_t record, const ReportLine& line, ReportCause cause)
+void report_record(LossReport& report, std::size_t record, const ReportLine& line, ReportCause cause, ReportWhere where)
 {
     ++report.records_reported;
+    report.last_record = record;
     if (report.hook != nullptr)
         report.hook(report.hook_context, record);
-    write_capped_line(report, line, cause);
+    write_capped_line(report, line, cause, loss_of(record, cause, where));
 }
 
 void report_record_in_run(LossReport& report, std::size_t record)
 {
     ++report.records_reported;
+    report.last_record = record;
     if (report.hook != nullptr)
         report.hook(report.hook_context, record);
 }
 
-void report_run(LossReport& report, const ReportLine& line)
+void report_run(LossReport& report, const ReportLine& line, ReportWhere where)
 {
-    write_capped_line(report, line, ReportCause::none);
+    write_capped_line(report, line, ReportCause::none, loss_of(no_record, ReportCause::none, where));
 }
 
-void report_record_again(LossReport& report, const ReportLine& line, ReportCause cause)
+void report_record_again(LossReport& report, const ReportLine& line, ReportCause cause, ReportWhere where)
 {
-    write_capped_line(report, line, cause);
+    write_capped_line(report, line, cause, loss_of(report.last_record, cause, where));
 }
 
-void report_passed_text(LossReport& report, const ReportLine& line, ReportCause cause, bool written)
+void report_passed_text(LossReport& report, const ReportLine& line, ReportCause cause, bool written, ReportWhere where)
 {
     ++report.lines_passed_over;
     if (written)
-        write_capped_line(report, line, cause);
+        write_capped_line(report, line, cause, loss_of(no_record, cause, where));
 }
 
-void report_text_after_last_record(LossReport& report, const ReportLine& line, ReportCause cause, bool written)
+void report_text_after_last_record(
+    LossReport& report, const ReportLine& line, ReportCause cause, bool written, ReportWhere where)
 {
     report.text_after_last_record = true;
     ++report.lines_passed_over;
     if (written)
-        write_capped_line(report, line, cause);
+        write_capped_line(report, line, cause, loss_of(no_record, cause, where));
 }
 
 void report_dropped_bytes(LossReport& report, std::size_t count, const ReportLine& line)
 {
     report.bytes_dropped = count;
-    write_capped_line(report, line, ReportCause::none);
+    write_capped_line(report, line, ReportCause::none, loss_of(no_record, ReportCause::none, {}));
 }
 
-void report_note(LossReport& report, const ReportLine& line)
+void report_note(LossReport& report, const ReportLine& line, ReportCause cause)
 {
     ++report.notes;
     ReportLine note;
     add_text(note, "note: ");
     add_line(note, line);
-    write_line(report, note);
+    write_line(report, note, {ReportKind::note, cause});
 }
 
-void report_line_note(LossReport& report, std::size_t line_number, const ReportLine& line, ReportCause cause)
+void report_line_note(
+    LossReport& report, std::size_t line_number, const ReportLine& line, ReportCause cause, int field)
 {
     if (cause_is_noted(report, cause))
         return;
@@ -224,12 +246,12 @@ void report_line_note(LossReport& report, std::size_t line_number, const ReportL
     add_line_number(note, line_number);
     add_text(note, "note: ");
     add_line(note, line);
-    write_capped_line(report, note, ReportCause::none);
+    write_capped_line(report, note, ReportCause::none, {ReportKind::note, cause, no_record, {line_number, field}});
 }
 
 void report_notice(const LossReport& report, const ReportLine& line)
 {
-    write_line(report, line);
+    write_line(report, line, {ReportKind::notice});
 }
 
 bool anything_reported(const LossReport& report)
@@ -348,7 +370,7 @@ void finish_report(const LossReport& report, std::size_t records)
         add_number(line, reported_lines_at_most);
         add_text(line, " are shown)");
     }
-    write_line(report, line);
+    write_line(report, line, {ReportKind::summary});
 }
 
 int run_exit_status(const LossReport& report, int stream_status)

@@ -86,6 +86,30 @@ void add_field_name(ReportLine& line, FieldName name);
 // learn which records a run reported without reading its messages.
 using ReportedRecordHook = void (*)(void* context, std::size_t record);
 
+// What a line of the report is, for a report taken line by line as items
+// (the library's) rather than written to a file.
+enum class ReportKind : unsigned char {
+    loss = 1,  // a record, or text, that does not come back
+    note,      // on one line of the text, or on the whole of it
+    notice,    // about the input as a whole
+    summary,   // the closing line
+};
+
+inline constexpr std::size_t no_record = static_cast<std::size_t>(-1);
+inline constexpr int no_field = -1;
+
+// Where a line of the text, and which field, a report line speaks of: 0
+// and no_field where it speaks of none.
+struct ReportWhere {
+    std::size_t line = 0;
+    int field = no_field;  // a FieldName's value
+};
+
+inline ReportWhere where_in(std::size_t line, FieldName field)
+{
+    return {line, static_cast<int>(field)};
+}
+
 // The causes that a whole-text note can stand for: once noted, the lines
 // of that cause are counted and left out.
 enum class ReportCause : unsigned {
@@ -96,6 +120,9 @@ enum class ReportCause : unsigned {
                        // or the columns of another layout
     line_ends,         // pack: every line lacks its closing separator
 };
+
+struct ReportItem;
+using ReportSink = void (*)(void* context, const ReportItem& item);
 
 struct LossReport {
     const char* tool = "";
@@ -115,6 +142,21 @@ struct LossReport {
     unsigned noted_causes = 0;          // bit 1 << cause for each ReportCause noted
     ReportedRecordHook hook = nullptr;
     void* hook_context = nullptr;
+    // Where not null, each line goes to the sink as an item, not to `fd`.
+    ReportSink sink = nullptr;
+    void* sink_context = nullptr;
+    std::size_t last_record = no_record;  // the record reported last, for the lines after its first
+};
+
+// A line of the report as an item: `text` is the line as written to a
+// file, NUL-terminated, without its line end, valid during the call.
+struct ReportItem {
+    ReportKind kind;
+    ReportWhere where;
+    std::size_t record;
+    ReportCause cause;
+    const char* text;
+    std::size_t size;
 };
 
 // Marks `cause` as noted for the whole text: from now on its lines are
@@ -137,8 +179,8 @@ inline bool report_has_room(const LossReport& report, ReportCause cause = Report
 
 // Reports record `record` (from 0) with `line`, which must not name the
 // tool: "tool: " goes before it. A line of a noted cause is left out.
-void report_record(
-    LossReport& report, std::size_t record, const ReportLine& line, ReportCause cause = ReportCause::none);
+void report_record(LossReport& report, std::size_t record, const ReportLine& line,
+    ReportCause cause = ReportCause::none, ReportWhere where = {});
 
 // A record that does not read back, read out of step after a cause that
 // is noted: counted and named by the line of its run (report_run), not by
@@ -147,35 +189,36 @@ void report_record_in_run(LossReport& report, std::size_t record);
 
 // The line that names a run of records read out of step: a loss line,
 // under the cap like the others.
-void report_run(LossReport& report, const ReportLine& line);
+void report_run(LossReport& report, const ReportLine& line, ReportWhere where = {});
 
 // Another line for a record already reported, for a further field that
 // does not come back: under the cap, not counted again.
-void report_record_again(LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none);
+void report_record_again(
+    LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none, ReportWhere where = {});
 
 // Reports text passed over before a record, which is counted apart from
 // the records: the record after it may still read back exactly. A line
 // of a noted cause is counted and left out; `written` false counts it
 // only.
-void report_passed_text(
-    LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none, bool written = true);
+void report_passed_text(LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none,
+    bool written = true, ReportWhere where = {});
 
 // Reports text passed over after the last record; `written` false counts
 // it only.
-void report_text_after_last_record(
-    LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none, bool written = true);
+void report_text_after_last_record(LossReport& report, const ReportLine& line,
+    ReportCause cause = ReportCause::none, bool written = true, ReportWhere where = {});
 
 // Reports the `count` bytes of an incomplete last record, which are dropped.
 void report_dropped_bytes(LossReport& report, std::size_t count, const ReportLine& line);
 
 // A whole-text note: "tool: note: <line>". Never left out, never capped:
 // there is one per cause.
-void report_note(LossReport& report, const ReportLine& line);
+void report_note(LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none);
 
 // A note on one line of the text: "tool: line N: note: <line>", under the
 // same cap as the loss lines, and left out when its cause is noted.
 void report_line_note(LossReport& report, std::size_t line_number, const ReportLine& line,
-    ReportCause cause = ReportCause::none);
+    ReportCause cause = ReportCause::none, int field = no_field);
 
 // A line about the whole input, outside the count and the cap.
 void report_notice(const LossReport& report, const ReportLine& line);

@@ -91,6 +91,14 @@ void start_input_over_bytes(ByteInput& input, std::span<const unsigned char> byt
     input.memory_left = bytes.size();
 }
 
+void start_input_over_function(ByteInput& input, ReadFunction read, void* context)
+{
+    static_cast<ByteInputState&>(input) = ByteInputState{};
+    input.fd = -1;
+    input.read = read;
+    input.read_context = context;
+}
+
 bool refill(ByteInput& input)
 {
     if (input.at_end)
@@ -105,15 +113,24 @@ bool refill(ByteInput& input)
     if (input.from_memory)
         return take_from_memory(input);
     for (;;) {
-        const long got = system_read(input.fd, input.buffer + input.end, sizeof input.buffer - input.end);
+        void* const into = input.buffer + input.end;
+        const std::size_t room = sizeof input.buffer - input.end;
+        errno = 0;
+        const long got = input.read != nullptr ? input.read(input.read_context, into, room)
+                                               : system_read(input.fd, into, room);
+        if (got > static_cast<long>(room)) {
+            input.error = EIO;  // a read function that gave more than it was asked
+            input.at_end = true;
+            return false;
+        }
         if (got > 0) {
             input.end += static_cast<std::size_t>(got);
             return true;
         }
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && errno == EINTR && input.read == nullptr)
             continue;
         if (got < 0)
-            input.error = errno;
+            input.error = errno != 0 ? errno : EIO;
         input.at_end = true;
         return false;
     }
@@ -134,6 +151,13 @@ bool flush(ByteOutput& output)
 {
     if (output.fd < 0) {
         output.used = 0;  // output that goes nowhere
+        return output.error == 0;
+    }
+    if (output.write != nullptr) {
+        errno = 0;
+        if (output.error == 0 && output.used > 0 && output.write(output.write_context, output.buffer, output.used) != 0)
+            output.error = errno != 0 ? errno : EIO;
+        output.used = 0;
         return output.error == 0;
     }
     std::size_t done = 0;
@@ -189,6 +213,8 @@ void prepare_standard_streams(ByteInput& input, ByteOutput& output)
 
 long long bytes_left_in_file(const ByteInput& input)
 {
+    if (input.from_memory)  // known as a file's are
+        return static_cast<long long>(input.memory_left + (input.end - input.position));
     if (input.fd < 0)
         return -1;
 #ifdef _WIN32

@@ -20,6 +20,15 @@ namespace bitext {
 inline constexpr std::size_t input_buffer_size = BITEXT_INPUT_BUFFER_SIZE;
 inline constexpr std::size_t output_buffer_size = std::size_t{64} * 1024;
 
+// A caller's own source of bytes, read in place of a file (the library's
+// streams): up to `capacity` bytes into `buffer`, giving the count read, 0
+// at the end, or -1 after a failure.
+using ReadFunction = long (*)(void* context, void* buffer, std::size_t capacity);
+
+// A caller's own sink of bytes, written in place of a file: all of them,
+// giving 0, or nonzero after a failure.
+using WriteFunction = int (*)(void* context, const void* bytes, std::size_t count);
+
 // Everything a ByteInput knows of where it stands, apart from its buffer,
 // which `end` makes meaningful. A fresh input is this state
 // value-initialised (start_input_over_bytes).
@@ -30,6 +39,9 @@ struct ByteInputState {
     bool from_memory = false;
     const unsigned char* memory = nullptr;
     std::size_t memory_left = 0;
+    // A function read in place of `fd`, where not null.
+    ReadFunction read = nullptr;
+    void* read_context = nullptr;
     std::size_t position = 0;  // next unread byte
     std::size_t end = 0;       // end of the bytes read
     bool at_end = false;       // the input has ended (or failed); reads stay ended
@@ -47,12 +59,18 @@ struct ByteInput : ByteInputState {
 // kept, so that one input (a static one: it is large) serves for many.
 void start_input_over_bytes(ByteInput& input, std::span<const unsigned char> bytes);
 
+// Makes `input` a fresh input that reads from `read`.
+void start_input_over_function(ByteInput& input, ReadFunction read, void* context);
+
 // All of an output but its buffer, so that an output is started afresh by
 // assigning a new state, with no field forgotten and no copy of the buffer.
 struct ByteOutputState {
     int fd = 1;  // -1: the output is dropped, as in check mode
     std::size_t used = 0;
     int error = 0;  // errno of a failed write, 0 if none; later output is dropped
+    // A function written in place of `fd`, where not null and fd is not -1.
+    WriteFunction write = nullptr;
+    void* write_context = nullptr;
 };
 
 struct ByteOutput : ByteOutputState {

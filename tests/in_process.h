@@ -81,6 +81,7 @@ private:
 struct Streams {
     TextInput input;  // the pack tool's; the dump tool reads it as records
     ByteOutput output;
+    TextInput line;  // where the dump packs a line again
 };
 
 inline Streams& fresh_streams(ByteView input_bytes, int output_fd)
@@ -126,7 +127,7 @@ inline ProcedureRun run_procedure_reporting(
     report.hook = note_reported_record;
     report.hook_context = &run;
     if (procedure == Procedure::dump)
-        dump_records(layout, streams.input, streams.output, report);
+        dump_records(layout, streams.input, streams.output, report, streams.line);
     else
         pack_records(layout, streams.input, streams.output, report);
     flush(streams.output);
