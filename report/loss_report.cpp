@@ -314,8 +314,9 @@ const char* all_or_the(std::size_t records)
 
 }  // namespace
 
-void finish_report(const LossReport& report, std::size_t records)
+void finish_report(LossReport& report, std::size_t records)
 {
+    report.records = records;
     if (!anything_reported(report) || report.input_refused)
         return;
     ReportLine line;

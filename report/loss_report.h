@@ -128,6 +128,7 @@ struct LossReport {
     const char* tool = "";
     int fd = 2;               // where the lines go
     bool check_mode = false;  // --check: every line is written, none left out for the cap
+    std::size_t records = 0;  // read, once the run is finished (finish_report)
     std::size_t records_reported = 0;
     std::size_t lines_written = 0;   // loss lines and line notes written
     std::size_t lines_over_cap = 0;  // loss lines and line notes left out for the cap
@@ -229,7 +230,7 @@ bool anything_reported(const LossReport& report);
 
 // The closing line, "tool: 3 of 1204 records do not read back exactly",
 // when anything was reported.
-void finish_report(const LossReport& report, std::size_t records);
+void finish_report(LossReport& report, std::size_t records);
 
 // The exit status of a run whose streams gave `stream_status` (0, or 1
 // after a read or a write error).
