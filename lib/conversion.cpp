@@ -5,6 +5,7 @@
 // where a character ends. Only a piece that does not come back is looked at
 // character by character, for its first character that does not, and for
 // the replacement or the stop that the flags ask for.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -111,18 +112,20 @@ bitext_inexact why_not_exact(const Conversion& run, const unsigned char* in, std
     if (run.way == Way::decode) {
         if (count == 1 && is_lead_byte(run.code_page, in[0]))
             return BITEXT_INEXACT_ILL_FORMED;  // a lead byte with no second
+        // Bytes that give the default character, of which they are not the
+        // code, have none.
         const CharacterText there = convert_character(run.code_page.number, CharacterFrom::code_page, in, count);
-        const unsigned char default_utf8[3] = {static_cast<unsigned char>(0xE0 | table.unicode_default >> 12),
-            static_cast<unsigned char>(0x80 | (table.unicode_default >> 6 & 0x3F)),
-            static_cast<unsigned char>(0x80 | (table.unicode_default & 0x3F))};
-        const bool gives_default = table.unicode_default >= 0x800 && there.size == 3 &&
-            std::memcmp(there.bytes, default_utf8, 3) == 0;
+        unsigned char default_utf8[4];
+        const auto default_size = static_cast<std::size_t>(encode_utf8_character(table.unicode_default, default_utf8));
+        const bool gives_default = there.size == default_size && std::memcmp(there.bytes, default_utf8, default_size) == 0;
         return gives_default ? BITEXT_INEXACT_NO_CODE : BITEXT_INEXACT_BEST_FIT;
     }
     if (whole_utf8_character(in, count) != count)
         return BITEXT_INEXACT_ILL_FORMED;
+    // The default byte, once for each UTF-16 unit of the character.
     const CharacterText there = convert_character(run.code_page.number, CharacterFrom::utf8, in, count);
-    const bool gives_default = there.size == 1 && there.bytes[0] == table.byte_default;
+    const bool gives_default = there.size > 0 &&
+        std::all_of(there.bytes, there.bytes + there.size, [&table](unsigned char byte) { return byte == table.byte_default; });
     return gives_default ? BITEXT_INEXACT_NO_CODE : BITEXT_INEXACT_BEST_FIT;
 }
 

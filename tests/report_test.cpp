@@ -21,6 +21,7 @@ namespace bitext {
 namespace {
 
 using testing::bom;
+using testing::Random;
 using testing::bytes;
 using testing::empty_record;
 using testing::lines_of;
@@ -383,20 +384,6 @@ TEST(Report, DataNeverDrivesTheTerminal)
 
 // ---- reported exactly when it does not come back ----
 
-// A small deterministic generator, the same on every platform.
-struct Random {
-    std::uint64_t state;
-    unsigned below(unsigned bound)
-    {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        return static_cast<unsigned>((state >> 33) % bound);
-    }
-    template <typename T, std::size_t n>
-    const T& pick(const T (&choices)[n])
-    {
-        return choices[below(static_cast<unsigned>(n))];
-    }
-};
 
 // Records close to the limits, most within them and the rest just past one.
 std::string nearly_exact_record(Random& random, const RecordLayout& layout)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -123,6 +124,24 @@ std::string repeated(const std::string& piece, std::size_t times);
 
 // "pack110", the name a tool gives itself in its messages.
 std::string tool_name(const Tool& tool);
+
+// The UTF-8 of one code point.
+std::string utf8_of(char32_t code_point);
+
+// A small deterministic generator, the same on every platform.
+struct Random {
+    std::uint64_t state;
+    unsigned below(unsigned bound)
+    {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<unsigned>((state >> 33) % bound);
+    }
+    template <typename T, std::size_t n>
+    const T& pick(const T (&choices)[n])
+    {
+        return choices[below(static_cast<unsigned>(n))];
+    }
+};
 
 }  // namespace bitext::testing
 

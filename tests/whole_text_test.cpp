@@ -24,6 +24,8 @@ namespace bitext {
 namespace {
 
 using ::bitext::testing::hex_dump;
+using ::bitext::testing::Random;
+using ::bitext::testing::utf8_of;
 
 // The code pages of the registry, by number.
 const std::vector<unsigned> double_byte_code_pages = [] {
@@ -128,36 +130,6 @@ bool same_both_ways(Direction direction, unsigned code_page, const std::string& 
     return false;
 }
 
-std::string utf8_of(char32_t code_point)
-{
-    std::string out;
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | (code_point >> 6));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        out += static_cast<char>(0xE0 | (code_point >> 12));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code_point >> 18));
-        out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
-    return out;
-}
-
-// A small deterministic generator, the same on every platform.
-struct Random {
-    std::uint64_t state;
-    unsigned below(unsigned bound)
-    {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        return static_cast<unsigned>((state >> 33) % bound);
-    }
-};
 
 TEST(WholeTextConversion, EveryByteAndByteMatchesTheTwoCalls)
 {
