@@ -118,7 +118,10 @@ int run_tool(const Tool& tool, int argc, const char* const* argv)
     const ToolMode mode = tool_mode(argc, argv);
     if (mode == ToolMode::help || mode == ToolMode::version)
         return answer_option(tool, mode);
-    static RunStreams streams;
+    static TextInput input;
+    static ByteOutput output;
+    static TextInput line;
+    RunStreams streams{input, output, line};
     prepare_standard_streams(streams.input, streams.output);
     LossReport report;
     report.tool = tool.name.text;

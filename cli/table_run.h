@@ -13,11 +13,14 @@
 namespace bitext {
 
 // The streams a run reads and writes through: large, so made once (static
-// in a tool, on the heap for a run of the library).
+// in a tool, on the heap for a run of the library), each apart: where
+// they lie one after another, the input's and the output's buffers may
+// fall on the same offsets within a page, and a load then waits on a store
+// it only seems to depend on.
 struct RunStreams {
-    TextInput input;  // the pack tool's text; the dump tool reads it as records
-    ByteOutput output;
-    TextInput line;   // where the dump packs a line again, to learn whether it comes back
+    TextInput& input;  // the pack tool's text; the dump tool reads it as records
+    ByteOutput& output;
+    TextInput& line;  // where the dump packs a line again, to learn whether it comes back
 };
 
 // Dumps or packs every record of the input into the output, with the

@@ -76,9 +76,13 @@ bitext_status run_on(ToolRole role, std::size_t record_size, const Source& sourc
         return BITEXT_ERROR_LAYOUT;
     if ((run != nullptr && (run->flags & ~BITEXT_CHECK) != 0) || (source.read == nullptr && source.bytes == nullptr && source.size > 0))
         return BITEXT_ERROR_ARGUMENT;
-    const std::unique_ptr<RunStreams> streams(new (std::nothrow) RunStreams);
-    if (!streams)
+    const std::unique_ptr<TextInput> input(new (std::nothrow) TextInput);
+    const std::unique_ptr<ByteOutput> output_buffer(new (std::nothrow) ByteOutput);
+    const std::unique_ptr<TextInput> line(new (std::nothrow) TextInput);
+    if (!input || !output_buffer || !line)
         return BITEXT_ERROR_MEMORY;
+    RunStreams run_streams{*input, *output_buffer, *line};
+    RunStreams* const streams = &run_streams;
     if (source.read != nullptr) {
         start_input_over_function(streams->input, source.read, source.read_context);
         static_cast<TextInputState&>(streams->input) = TextInputState{};
