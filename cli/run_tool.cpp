@@ -118,8 +118,10 @@ int run_tool(const Tool& tool, int argc, const char* const* argv)
     const ToolMode mode = tool_mode(argc, argv);
     if (mode == ToolMode::help || mode == ToolMode::version)
         return answer_option(tool, mode);
+    // cppcheck-suppress unassignedVariable
     static TextInput input;
     static ByteOutput output;
+    // cppcheck-suppress unassignedVariable
     static TextInput line;
     RunStreams streams{input, output, line};
     prepare_standard_streams(streams.input, streams.output);

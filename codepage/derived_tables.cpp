@@ -150,8 +150,9 @@ FlatDecoding make_flat_decoding(const CodePageTable& table)
     // the row of the single bytes.
     unsigned rows = 1;
     for (unsigned high = 0; high < 16; ++high) {
-        const bool begins_a_lead = std::any_of(table.lead_span + high * 16, table.lead_span + high * 16 + 16,
-            [](std::uint8_t span) { return span != 0; });
+        bool begins_a_lead = false;
+        for (unsigned low = 0; low < 16; ++low)
+            begins_a_lead = begins_a_lead || table.lead_span[high * 16 + low] != 0;
         if (!begins_a_lead)
             continue;
         flat.row_base[high] = static_cast<std::uint8_t>(rows);
@@ -167,7 +168,7 @@ FlatDecoding make_flat_decoding(const CodePageTable& table)
         const unsigned row = flat.row_base[byte >> 4] + (byte & 15u);
         flat.lead_row[byte] = static_cast<std::uint8_t>(row);
         flat.steps[byte] = -static_cast<std::int32_t>(row * 256);
-        flat.forms[row * 256] = flat.default_form;
+        flat.forms[std::size_t{256} * row] = flat.default_form;
         for_each_pair_after(table, byte, [&table, &flat, byte, row](unsigned trail, unsigned unit) {
             flat.forms[row * 256 + trail] = checked_utf8_form(table, unit, byte << 8 | trail);
         });

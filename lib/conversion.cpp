@@ -38,7 +38,7 @@ struct Output {
 
     void put(const unsigned char* from, std::size_t count)
     {
-        if (size <= capacity && capacity - size >= count)
+        if (count > 0 && size <= capacity && capacity - size >= count)
             std::memcpy(bytes + size, from, count);
         size += count;
     }
@@ -77,8 +77,8 @@ std::size_t piece_at(const Conversion& run, const unsigned char* in, std::size_t
     const void* const nul = std::memchr(in, 0, most);
     if (nul != nullptr)
         return static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - in);
-    if (most == left)
-        return most;
+    if (left <= piece_bytes)
+        return left;
     std::size_t end = 0;
     while (true) {
         const std::size_t next = end + character_at(run, in + end, left - end);

@@ -370,8 +370,9 @@ void pack_line(const RecordLayout& layout, TextInput& input, unsigned char* reco
 }
 
 bool pack_line_alone(
-    const RecordLayout& layout, std::span<const unsigned char> line, unsigned char* record, TextInput& alone)
+    const RecordLayout& layout, std::span<const unsigned char> line, unsigned char* record, TextInput& scratch)
 {
+    TextInput& alone = scratch;
     start_text_over_bytes(alone, line);
     std::memset(record, 0, layout.record_size);
     if (!skip_to_separator(alone))

@@ -297,9 +297,9 @@ struct PackRun {
     PackRun& pack, TextInput& input, LossReport& report, bool found_separator, bool& goes_on)
 {
     const WholeText& whole = pack.whole;
-    SkipState& state = pack.state;
-    PassedText& passed = pack.passed;
-    LineCheck& check = pack.check;
+    const SkipState& state = pack.state;
+    const PassedText& passed = pack.passed;
+    const LineCheck& check = pack.check;
     LastRecord& last = pack.last;
     OutOfStepRun& run = pack.run;
     if (passed.found && pack.records > 0) {

@@ -214,7 +214,7 @@ void prepare_standard_streams(ByteInput& input, ByteOutput& output)
 long long bytes_left_in_file(const ByteInput& input)
 {
     if (input.from_memory)  // known as a file's are
-        return static_cast<long long>(input.memory_left + (input.end - input.position));
+        return static_cast<long long>(input.memory_left) + static_cast<long long>(input.end - input.position);
     if (input.fd < 0)
         return -1;
 #ifdef _WIN32

@@ -414,9 +414,11 @@ TEST(Library, GivesTheSameFromManyThreads)
     const LibraryRun alone = run_library(ToolRole::pack, Layout110, sample);
     Random random{20270103};
     std::vector<std::string> texts;
+    texts.reserve(200);
     for (int k = 0; k < 200; ++k)
         texts.push_back(random_text(random, Way::encode, random.below(200)));
     std::vector<std::string> expected;
+    expected.reserve(texts.size());
     for (const std::string& text : texts)
         expected.push_back(convert(Way::encode, 949, text).text);
     std::vector<int> same(4, 0);

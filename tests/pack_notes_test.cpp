@@ -251,7 +251,7 @@ TEST(PackNotes, InputThatIsCertainlyNotUtf8TextIsRefused)
             "the input is no text: it starts with 01 41 00 00 and holds a NUL byte at byte 3"},
         {"gzip", [](const RecordLayout&) { return std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00|", 9); },
             "it is compressed with gzip: unpack it with gunzip"},
-        {"an executable", [](const RecordLayout&) { return std::string("\x7F" "ELF\x02\x01\x01\x00|x|", 12); },
+        {"an executable", [](const RecordLayout&) { return std::string("\x7F" "ELF\x02\x01\x01\x00|x|", 11); },
             "it is a program (an ELF executable)"},
         {"UTF-16LE that opens with no '|'", [](const RecordLayout&) { return utf16le("ab|c|\r\n|0|x|"); },
             "every other byte is a NUL, as in UTF-16 text"},
