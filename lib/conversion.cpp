@@ -12,6 +12,8 @@
 #include "bitext/bitext.h"
 #include "codepage/code_pages.h"
 #include "codepage/codepage.h"
+#include "codepage/quick_decoding.h"
+#include "codepage/quick_encoding.h"
 #include "codepage/utf8.h"
 #include "lib/library.h"
 #include "report/character_round_trip.h"
@@ -23,9 +25,9 @@ namespace {
 // stay on the stack.
 constexpr std::size_t piece_bytes = 512;
 
-// Bytes of UTF-8 a byte of a code page gives at most, and the replacement
-// character U+FFFD.
-constexpr std::size_t utf8_per_code_page_byte = 3;
+// The room a piece's conversion takes, the quick way's included; and the
+// replacement character U+FFFD.
+constexpr std::size_t output_room = field_decoding_room(piece_bytes);
 constexpr unsigned char replacement_character[] = {0xEF, 0xBF, 0xBD};
 
 enum class Way { decode, encode };
@@ -88,14 +90,50 @@ std::size_t piece_at(const Conversion& run, const unsigned char* in, std::size_t
     }
 }
 
+// The bytes a quick way may read past a text (a vector kernel's), given
+// to it as zero bytes.
+constexpr std::size_t quick_reads = 72;
+
+// The tools' own quick way with `count` bytes (at least one) of `text`, or
+// false for the text it leaves.
+bool convert_quickly(const Conversion& run, const unsigned char* text, std::size_t count, unsigned char* out,
+    std::size_t& size, bool& exact)
+{
+    if (run.way == Way::decode) {
+        const FlatDecoding* const flat = found_once<quick_decoding_tables>(run.code_page.number);
+        DecodedText decoded{0, false};
+        if (flat == nullptr || !decode_text_quickly(*flat, text, count, count + quick_reads, out, decoded))
+            return false;
+        size = decoded.size;
+        exact = decoded.exact;
+        return true;
+    }
+    const QuickEncoding* const quick = found_once<quick_encoding_tables>(run.code_page.number);
+    // No code is longer than its UTF-8: the room of the text and its NUL
+    // takes it whole.
+    std::size_t written = 0;
+    if (quick == nullptr ||
+        fill_text_quickly(*quick, text, count, count + quick_reads, out, count + 1, written) != QuickFill::whole)
+        return false;
+    size = written;
+    exact = true;
+    return true;
+}
+
 // The conversion of `count` bytes (no NUL among them) as one text, into
-// `out`, which has room for all of it; its size, and whether it comes back.
+// `out`, which has room for output_room bytes; its size, and whether it
+// comes back: the tools' quick way where it takes the text, else the
+// general way.
 std::size_t convert_whole(const Conversion& run, const unsigned char* in, std::size_t count, unsigned char* out,
     std::size_t room, bool& exact)
 {
-    char text[piece_bytes + 1];
-    std::memcpy(text, in, count);
-    text[count] = '\0';
+    unsigned char bytes[piece_bytes + quick_reads];
+    std::memcpy(bytes, in, count);
+    std::memset(bytes + count, 0, quick_reads);
+    std::size_t size = 0;
+    if (count > 0 && convert_quickly(run, bytes, count, out, size, exact))
+        return size;
+    const char* const text = reinterpret_cast<const char*>(bytes);
     const int capacity = static_cast<int>(room);
     const CheckedConversion converted = run.way == Way::decode
         ? code_page_to_utf8_checked(run.code_page.number, text, reinterpret_cast<char*>(out), capacity)
@@ -147,7 +185,7 @@ void convert_by_character(Conversion& run, const unsigned char* in, std::size_t 
 {
     for (std::size_t at = 0; at < count;) {
         const std::size_t size = character_at(run, in + at, count - at);
-        unsigned char out[piece_bytes * utf8_per_code_page_byte + 1];
+        unsigned char out[output_room];
         bool exact = false;
         const std::size_t written = convert_whole(run, in + at, size, out, sizeof out, exact);
         if (!exact) {
@@ -182,7 +220,7 @@ void convert_text(Conversion& run, const unsigned char* in, std::size_t size)
             continue;
         }
         const std::size_t count = piece_at(run, in + at, size - at);
-        unsigned char out[piece_bytes * utf8_per_code_page_byte + 1];
+        unsigned char out[output_room];
         bool exact = false;
         const std::size_t written = convert_whole(run, in + at, count, out, sizeof out, exact);
         if (exact || ((run.flags & (BITEXT_STRICT | BITEXT_REPLACE)) == 0 && run.result.why != BITEXT_EXACT))
