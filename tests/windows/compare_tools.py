@@ -327,6 +327,15 @@ def check_refusals(native, windows, wine, size):
     return failures
 
 
+def losses_in(report):
+    """The lines of a report that name a loss: not a note (a raw value's CR CR
+    LF, say, is noted, and comes back), nor the closing line that says every
+    record reads back."""
+    every_record_back = (b' records read back exactly', b' record reads back exactly')
+    return [line for line in report
+            if b': note: ' not in line and not any(words in line for words in every_record_back)]
+
+
 def main(argv):
     if len(argv) not in (4, 5):
         sys.exit(__doc__)
@@ -356,7 +365,7 @@ def main(argv):
             if dumped != windows_dumped:
                 failures += 1
                 print(f'dump{size} on {name}: the Windows tool writes other text', file=sys.stderr)
-            if name == 'within-limits' and dump_report:
+            if name == 'within-limits' and losses_in(dump_report):
                 failures += 1
                 print(f'dump{size} on {name}: records within the limits are reported', file=sys.stderr)
             failures += check_reports(f'dump{size} on {name}', dump_report, windows_dump_report)
