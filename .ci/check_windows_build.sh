@@ -4,7 +4,8 @@
 # - the presets windows-x64 and windows-x64-portable, and windows-x86 and
 #   windows-x86-portable when i686-w64-mingw32-g++-posix is installed, all
 #   with warnings as errors;
-# - each .exe imports system DLLs only;
+# - each .exe, and bitext.dll, imports system DLLs only, and bitext.dll
+#   exports the functions of the header (.ci/check_symbols.sh's list);
 # - compare_conversion.exe compares the portable tables with the platform's
 #   conversion service call by call; every difference must be one listed in
 #   tests/windows/expected_differences.txt (tests/windows/check_differences.py);
@@ -56,6 +57,22 @@ check_imports() {
     done
 }
 
+# Fails unless a DLL exports exactly the functions the symbols file of the
+# Debian package libbitext1 lists (their names, without the version node).
+check_exports() {
+    sed -n 's/^ \(bitext_[A-Za-z0-9_]*\)@.*/\1/p' "$root/packaging/libbitext1/symbols" | sort > "$work/listed"
+    for dll in "$@"; do
+        x86_64-w64-mingw32-objdump -p "$dll" |
+            sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' | sort > "$work/exported"
+        if ! cmp -s "$work/listed" "$work/exported"; then
+            echo "check_windows_build.sh: $dll does not export what packaging/libbitext1/symbols lists:" >&2
+            diff "$work/listed" "$work/exported" >&2 || true
+            exit 1
+        fi
+    done
+    echo "bitext.dll exports the $(wc -l < "$work/listed") functions of the header"
+}
+
 # Runs the differential tests on one pair of builds with one Wine loader.
 compare_under_wine() {
     name=$1 wine=$2
@@ -98,7 +115,9 @@ fi
 for preset in $presets; do
     build_preset "$preset"
     build_preset "$preset-portable"
-    check_imports "$root/build-$preset"/*.exe "$root/build-$preset-portable"/*.exe
+    check_imports "$root/build-$preset"/*.exe "$root/build-$preset"/bitext.dll \
+        "$root/build-$preset-portable"/*.exe "$root/build-$preset-portable"/bitext.dll
+    check_exports "$root/build-$preset"/bitext.dll "$root/build-$preset-portable"/bitext.dll
 done
 
 start_wine

@@ -284,4 +284,17 @@ BITEXT_API int bitext_has_code_page(unsigned code_page)
     return bitext::code_page_of(code_page) != nullptr ? 1 : 0;
 }
 
+BITEXT_API size_t bitext_code_pages(unsigned* code_pages, size_t capacity)
+{
+    for (std::size_t k = 0; k < bitext::code_page_count && k < capacity && code_pages != nullptr; ++k)
+        code_pages[k] = bitext::code_pages[k].number;
+    return bitext::code_page_count;
+}
+
+BITEXT_API int bitext_is_lead_byte(unsigned code_page, unsigned char byte)
+{
+    const bitext::CodePage* const page = bitext::code_page_of(code_page);
+    return page != nullptr && bitext::is_lead_byte(*page, byte) ? 1 : 0;
+}
+
 }  // extern "C"

@@ -211,6 +211,22 @@ TEST(Library, FindsLayoutsByTheirSize)
     EXPECT_EQ(bitext_layout(111, &info), BITEXT_ERROR_LAYOUT);
 }
 
+TEST(Library, ListsItsCodePagesAndTheirLeadBytes)
+{
+    unsigned numbers[8] = {};
+    ASSERT_EQ(bitext_code_pages(numbers, 8), code_page_count);
+    for (std::size_t k = 0; k < code_page_count; ++k) {
+        EXPECT_EQ(numbers[k], code_pages[k].number);
+        for (unsigned byte = 0; byte < 256; ++byte)
+            EXPECT_EQ(bitext_is_lead_byte(numbers[k], static_cast<unsigned char>(byte)) == 1,
+                code_pages[k].table->lead_span[byte] != 0)
+                << numbers[k] << ": " << byte;
+    }
+    EXPECT_EQ(bitext_is_lead_byte(932, 0x81), 1);
+    EXPECT_EQ(bitext_is_lead_byte(932, 0xA1), 0);  // half-width katakana
+    EXPECT_EQ(bitext_is_lead_byte(936, 0x81), 0);
+}
+
 // What a run of the library gave: its output, its report lines as the
 // tool writes them, and its items.
 struct LibraryRun {

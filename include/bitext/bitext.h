@@ -111,6 +111,16 @@ BITEXT_API bitext_status bitext_encode(unsigned code_page, const void* in, size_
 /* Whether the library has a code page of that number. */
 BITEXT_API int bitext_has_code_page(unsigned code_page);
 
+/* The numbers of every code page the library has, in its registry's
+ * order: up to `capacity` of them into `code_pages`; returns how many there
+ * are. */
+BITEXT_API size_t bitext_code_pages(unsigned* code_pages, size_t capacity);
+
+/* Whether `byte` is a lead byte of the code page: the first of a character
+ * of two bytes, which takes the byte after it. 0 for a code page the
+ * library does not have. */
+BITEXT_API int bitext_is_lead_byte(unsigned code_page, unsigned char byte);
+
 /* ---------------------------------------------------------------------
  * Layouts
  */
