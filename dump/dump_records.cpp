@@ -326,28 +326,31 @@ void note_other_layout(
     note_cause(report, ReportCause::record_layout);
 }
 
-// A raw field whose text holds CR CR LF, which its line gives as CR CR CR
-// LF: a text whose lines a converter rewrites loses it, and pack would take
-// the text then for one so rewritten. Noted on the record's line; it comes
-// back as it is.
+// A value that holds CR CR LF, which its line gives as CR CR CR LF: a text
+// whose lines a converter rewrites loses it, and pack would take the text
+// then for one so rewritten. Noted on the record's line, for the first such
+// column; it comes back as it is. The line's values hold no separator of
+// their own (it would not pack back), so the separators before the CRs
+// give the column: the line opens with one, and each column ends with one.
 [[gnu::noinline]] void note_carriage_returns_before_line_feed(
-    const RecordLayout& layout, ByteView record, std::size_t line_number, LossReport& report)
+    const RecordLayout& layout, const DumpedLine& dumped, std::size_t line_number, LossReport& report)
 {
-    static constexpr unsigned char crs_before_lf[] = {text::carriage_return, text::carriage_return, text::line_feed};
-    for (const FieldSpec& field : layout.fields) {
-        if (field.kind != FieldKind::raw_text)
-            continue;
-        const ByteView value = field_text(layout, record, field);
-        if (std::search(value.begin(), value.end(), std::begin(crs_before_lf), std::end(crs_before_lf)) == value.end())
-            continue;
-        ReportLine line;
-        add_text(line, field_name_text(field.name));
-        add_text(line,
-            " holds CR CR LF (0D 0D 0A), which the text gives as CR CR CR LF: a line-end converter such as "
-            "unix2dos or dos2unix changes it, so pack the text as it is written here");
-        report_line_note(report, line_number, line, ReportCause::none, static_cast<int>(field.name));
+    static constexpr unsigned char written[] = {
+        text::carriage_return, text::carriage_return, text::carriage_return, text::line_feed};
+    const unsigned char* const end = dumped.text + dumped.size;
+    const unsigned char* const found = std::search(dumped.text, end, std::begin(written), std::end(written));
+    if (found == end)
         return;
-    }
+    const auto separators = static_cast<std::size_t>(std::count(dumped.text, found, text::separator));
+    if (separators < 2 || separators > field_count)
+        return;
+    ReportLine line;
+    const FieldSpec& field = layout.fields[separators - 1];
+    add_text(line, field_name_text(field.name));
+    add_text(line,
+        " holds CR CR LF (0D 0D 0A), which the text gives as CR CR CR LF: a line-end converter such as "
+        "unix2dos or dos2unix changes it, so pack the text as it is written here");
+    report_line_note(report, line_number, line, ReportCause::none, static_cast<int>(field.name));
 }
 
 // Whether the input starts as interchange text does: the byte-order mark
@@ -433,7 +436,7 @@ void dump_records(
                 }
                 report_record_that_does_not_pack_back(layout, view, records, line_number, report);
             } else if (line.line_feeds > 1) {
-                note_carriage_returns_before_line_feed(layout, view, line_number, report);
+                note_carriage_returns_before_line_feed(layout, line, line_number, report);
             }
         }
         line_number += line.line_feeds;

@@ -1,6 +1,6 @@
 // Dump then pack, on records within the read-back limits that the fuzz
 // input describes: the records must come back byte for byte, and neither
-// tool may report any of them (but for the notes on a raw CR CR LF). The records are made as the round-trip
+// tool may report any of them (but for the notes on a CR CR LF). The records are made as the round-trip
 // tests make theirs (tests/random_records.h), with the input in place of
 // a random generator.
 //
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const testing::ProcedureRun packed = run_procedure(Procedure::pack, layout, dumped.output);
     require(packed.output == records, "records within the read-back limits did not come back");
     require(dumped.reported.empty() && packed.reported.empty(), "a record within the read-back limits was reported");
-    // Nothing is said of them, but of a raw value that holds CR CR LF: dump
+    // Nothing is said of them, but of a value that holds CR CR LF: dump
     // notes it, as a line-end converter would change it, and pack then notes
     // its CR CR CR LF as one so changed.
     if (records.find("\r\r\n") == std::string::npos) {

@@ -367,24 +367,40 @@ TEST(DumpReport, ATextGivenToDumpIsNotedAndNamesThePackTool)
     }
 }
 
-// A raw value that holds CR CR LF comes back, but a line-end converter
-// would change its line: dump notes it, on its line, and pack then notes
-// no less of the text as dump wrote it.
-TEST(DumpReport, ARawValueHoldingCrCrLfIsNotedThoughItComesBack)
+// A value that holds CR CR LF comes back, but a line-end converter would
+// change its line: dump notes it, on its line and under its column's name,
+// language texts as raw ones, and pack then notes no less of the text as
+// dump wrote it.
+TEST(DumpReport, AValueHoldingCrCrLfIsNotedThoughItComesBack)
 {
+    struct Case {
+        FieldName field;
+        const char* value;
+    };
+    const Case cases[] = {
+        {FieldName::long_text, "a\r\r\nb"},
+        {FieldName::short_text, "\r\r\n"},
+        {FieldName::ja_text, "a\r\r\nb"},
+        {FieldName::ko_text, "\r\r\r\n"},  // CR CR CR LF holds CR CR LF too
+    };
     for (const ToolPair& pair : pairs) {
         const RecordLayout& layout = *pair.layout;
-        SCOPED_TRACE(layout.record_size);
-        std::string record = empty_record(layout, 1);
-        testing::set_field(record, layout, FieldName::long_text, "a\r\r\nb");
-        const std::string input = exact_record(layout) + record;
-        const testing::ToolRun dumped = run_tool(pair.dump->path(), input);
-        EXPECT_EQ(dumped.status, 0);
-        const std::vector<std::string> lines = lines_of(dumped.error);
-        ASSERT_EQ(lines.size(), 2u) << dumped.error;
-        EXPECT_EQ(lines[0].find(tool_name(*pair.dump) + ": line 2: note: long_text holds CR CR LF (0D 0D 0A)"), 0u)
-            << lines[0];
-        EXPECT_EQ(run_tool(pair.pack->path(), dumped.output).output, input) << "the record comes back";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(layout.record_size) + " " + field_name_text(c.field));
+            std::string record = empty_record(layout, 1);
+            testing::set_field(record, layout, c.field, c.value);
+            const std::string input = exact_record(layout) + record;
+            const testing::ToolRun dumped = run_tool(pair.dump->path(), input);
+            EXPECT_EQ(dumped.status, 0);
+            const std::vector<std::string> lines = lines_of(dumped.error);
+            ASSERT_EQ(lines.size(), 2u) << dumped.error;
+            const std::string note = tool_name(*pair.dump) + ": line 2: note: " + field_name_text(c.field) +
+                " holds CR CR LF (0D 0D 0A)";
+            EXPECT_EQ(lines[0].find(note), 0u) << lines[0];
+            const testing::ToolRun packed = run_tool(pair.pack->path(), dumped.output);
+            EXPECT_EQ(packed.output, input) << "the record comes back";
+            EXPECT_EQ(packed.status, 0);
+        }
     }
 }
 

@@ -328,7 +328,7 @@ def check_refusals(native, windows, wine, size):
 
 
 def losses_in(report):
-    """The lines of a report that name a loss: not a note (a raw value's CR CR
+    """The lines of a report that name a loss: not a note (a value's CR CR
     LF, say, is noted, and comes back), nor the closing line that says every
     record reads back."""
     every_record_back = (b' records read back exactly', b' record reads back exactly')
