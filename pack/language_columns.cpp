@@ -219,6 +219,33 @@ const CodePage* language_of_column(const unsigned char* utf8, std::size_t length
     return found;
 }
 
+// Whether a character has a code in `table` that decodes back into it.
+bool has_exact_code(const CodePageTable& table, char32_t c)
+{
+    if (c > 0xFFFF)
+        return false;
+    const unsigned code = code_of_unit(table, static_cast<unsigned>(c));
+    if (code <= 0xFF)
+        return table.lead_span[code] == 0 && table.single_bytes[code] == c;
+    const unsigned lead = code >> 8;
+    return table.lead_span[lead] != 0 && decode_pair(table, lead, code & 0xFF) == c;
+}
+
+// Whether a UTF-8 column holds a character that the code page cannot take
+// exactly: the column does not come back.
+bool column_loses_in(const CodePage& code_page, const unsigned char* utf8, std::size_t length)
+{
+    for (std::size_t i = 0; i < length;) {
+        const std::size_t size = whole_utf8_character(utf8 + i, length - i);
+        if (size == 0)
+            return true;
+        if (size > 1 && !has_exact_code(*code_page.table, code_point_of(utf8 + i, size)))
+            return true;
+        i += size;
+    }
+    return false;
+}
+
 // Whether every language column of the line that holds letters of one
 // language holds those of the code page that `order` has in its place.
 bool columns_follow(const RecordLayout& order, const unsigned* languages)
@@ -251,6 +278,14 @@ const RecordLayout* judge_other_layout(const RecordLayout& layout, const unsigne
         if (!any)
             return;
         ++lines;
+        // Only a line that loses here is evidence: a Korean column of kana,
+        // say, comes back, and is no mistake to name.
+        bool loses = false;
+        for (std::size_t k = 0; k < field_count && !loses; ++k)
+            loses = languages[k] != 0 && languages[k] != layout.fields[k].code_page &&
+                column_loses_in(*code_page_of(layout.fields[k].code_page), line.starts[k], line.lengths[k]);
+        if (!loses)
+            return;
         for (std::size_t m = 0; m < layout_count; ++m)
             following[m] += columns_follow(record_layouts[m], languages) ? 1 : 0;
     });

@@ -20,7 +20,9 @@ unsigned judge_code_page_save(const RecordLayout& layout, const unsigned char* b
 // language columns the record lines follow: on most of the lines whose
 // language columns hold letters of a language, each such column holds the
 // letters of the other language (Hangul where `layout` has its Japanese
-// text), as the other layout has them. nullptr for none.
+// text), as the other layout has them, and some such column holds a
+// character that this layout's code page for it cannot take exactly. Lines
+// that would come back count for nothing. nullptr for none.
 const RecordLayout* judge_other_layout(const RecordLayout& layout, const unsigned char* bytes, std::size_t count);
 
 }  // namespace bitext

@@ -351,6 +351,27 @@ TEST(PackNotes, TextsAUserCouldMeanAreNotRefused)
     }
 }
 
+// Kana and kanji in the Korean column, as the other layout's order would
+// have them, but all of them characters of code page 949 too: every record
+// comes back, so there is no swap of columns to name. With one Hangul
+// syllable in the Japanese column on every line, there is.
+TEST(PackNotes, ColumnsInTheOtherOrderAreNotedOnlyWhereTheyDoNotComeBack)
+{
+    for (const Tool* tool : pack_tools) {
+        const RecordLayout& layout = *tool->layout;
+        SCOPED_TRACE(tool_name(*tool));
+        const std::string kept = line(layout, "", "ててて") + line(layout, "", "芸てて階") + line(layout, "", "ひらがな");
+        const testing::ToolRun run = testing::run_tool(tool->path(), kept);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.error, "") << "nothing is lost, nothing is said";
+        EXPECT_EQ(run.output.size(), 3 * layout.record_size);
+        const std::string lost = line(layout, "견", "ててて") + line(layout, "본", "芸てて階") + line(layout, "한", "ひらがな");
+        const std::vector<std::string> lines = lines_of(testing::run_tool(tool->path(), lost).error);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0].find("note: on most lines the"), std::string::npos) << lines[0];
+    }
+}
+
 TEST(PackNotes, ByteOrderMarksBetweenRecordsPassInSilence)
 {
     const std::string bom = testing::bom;
