@@ -15,6 +15,21 @@
 using namespace bitext;
 using namespace bitext::fuzzing;
 
+namespace {
+
+// Whether the note at `at` in the report is that a value holds CR CR LF.
+bool is_note_on_crs_before_lf(const RecordLayout& layout, const std::string& report, std::size_t at)
+{
+    for (const FieldSpec& field : layout.fields) {
+        const std::string words = std::string("note: ") + field_name_text(field.name) + " holds CR CR LF (0D 0D 0A)";
+        if (report.compare(at, words.size(), words) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
@@ -31,19 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool dropped = records.size() % layout.record_size != 0;
     const bool first_lost = !run.reported.empty() && run.reported.front() == 0;
     // A value that holds CR CR LF is noted, though it comes back.
+    std::size_t notes = 0;
     std::size_t other_notes = 0;
-    for (std::size_t at = run.report.find("note: "); at != std::string::npos; at = run.report.find("note: ", at + 1))
-        other_notes += run.report.compare(at, 40, "note: short_text holds CR CR LF (0D 0D 0A)") == 0 ||
-                run.report.compare(at, 39, "note: long_text holds CR CR LF (0D 0D 0A)") == 0
-            ? 0
-            : 1;
-    require(records.find("\r\r\n") != std::string::npos || other_notes == 0 ||
-            run.report.find("note: ") == std::string::npos || dropped || first_lost,
-        "a note where no byte is dropped and the first record comes back");
+    for (std::size_t at = run.report.find("note: "); at != std::string::npos; at = run.report.find("note: ", at + 1)) {
+        ++notes;
+        other_notes += is_note_on_crs_before_lf(layout, run.report, at) ? 0 : 1;
+    }
+    require(records.find("\r\r\n") != std::string::npos || notes == other_notes,
+        "a note on CR CR LF where no value holds it");
     require(other_notes == 0 || dropped || first_lost,
         "a note, other than on CR CR LF in a value, where no byte is dropped and the first record comes back");
     require(!run.report.empty() || (run.reported.empty() && !dropped), "a loss with no report");
-    require(run.report.empty() || !run.reported.empty() || dropped, "a report where nothing is lost");
+    require(notes > other_notes || run.report.empty() || !run.reported.empty() || dropped,
+        "a report where nothing is lost");
     const std::string& text = run.output;
     const std::string bom(text::byte_order_mark.begin(), text::byte_order_mark.end());
     require(text.compare(0, bom.size(), bom) == 0, "the text does not open with the byte-order mark");
