@@ -1183,6 +1183,25 @@ static PyObject* layout_function(PyObject* module, PyObject* size_object)
     return layout_tuple(&info);
 }
 
+/* A tuple of Python ints from the first `count` of `numbers`. */
+template <typename Number>
+static PyObject* tuple_of_numbers(const Number* numbers, size_t count)
+{
+    PyObject* const tuple = PyTuple_New((Py_ssize_t)count);
+    for (size_t k = 0; tuple != NULL && k < count; ++k) {
+        PyObject* const number = PyLong_FromUnsignedLongLong((unsigned long long)numbers[k]);
+        if (number == NULL) {
+            Py_DECREF(tuple);
+            return NULL;
+        }
+        PyTuple_SET_ITEM(tuple, (Py_ssize_t)k, number);
+    }
+    return tuple;
+}
+
+/* At most this many layouts and code pages are handed back. */
+static const size_t registry_most = 64;
+
 PyDoc_STRVAR(layout_sizes_doc,
     "layout_sizes()\n--\n\n"
     "The record sizes of the library's layouts, in the order of its registry.");
@@ -1191,20 +1210,9 @@ static PyObject* layout_sizes_function(PyObject* module, PyObject* unused)
 {
     (void)module;
     (void)unused;
-    const size_t count = bitext_layout_sizes(NULL, 0);
-    size_t sizes[64];
-    const size_t kept = count < 64 ? count : 64;
-    bitext_layout_sizes(sizes, kept);
-    PyObject* const tuple = PyTuple_New((Py_ssize_t)kept);
-    for (size_t k = 0; tuple != NULL && k < kept; ++k) {
-        PyObject* const size = PyLong_FromSize_t(sizes[k]);
-        if (size == NULL) {
-            Py_DECREF(tuple);
-            return NULL;
-        }
-        PyTuple_SET_ITEM(tuple, (Py_ssize_t)k, size);
-    }
-    return tuple;
+    size_t sizes[registry_most];
+    const size_t count = bitext_layout_sizes(sizes, registry_most);
+    return tuple_of_numbers(sizes, count < registry_most ? count : registry_most);
 }
 
 PyDoc_STRVAR(code_page_numbers_doc,
@@ -1215,19 +1223,9 @@ static PyObject* code_page_numbers_function(PyObject* module, PyObject* unused)
 {
     (void)module;
     (void)unused;
-    unsigned numbers[64];
-    const size_t count = bitext_code_pages(numbers, 64);
-    const size_t kept = count < 64 ? count : 64;
-    PyObject* const tuple = PyTuple_New((Py_ssize_t)kept);
-    for (size_t k = 0; tuple != NULL && k < kept; ++k) {
-        PyObject* const number = PyLong_FromUnsignedLong(numbers[k]);
-        if (number == NULL) {
-            Py_DECREF(tuple);
-            return NULL;
-        }
-        PyTuple_SET_ITEM(tuple, (Py_ssize_t)k, number);
-    }
-    return tuple;
+    unsigned numbers[registry_most];
+    const size_t count = bitext_code_pages(numbers, registry_most);
+    return tuple_of_numbers(numbers, count < registry_most ? count : registry_most);
 }
 
 PyDoc_STRVAR(has_code_page_doc,
