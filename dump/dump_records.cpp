@@ -435,7 +435,8 @@ void dump_records(
                         note_other_layout(layout, *known_other, known_size, report);
                 }
                 report_record_that_does_not_pack_back(layout, view, records, line_number, report);
-            } else if (line.line_feeds > 1) {
+            } else if (line.line_feeds > 1 && std::memchr(record, text::carriage_return, layout.record_size) != nullptr) {
+                // Only a byte 0x0D of the record gives a CR of a value.
                 note_carriage_returns_before_line_feed(layout, line, line_number, report);
             }
         }
