@@ -8,10 +8,11 @@
 #include "codepage/derived_tables.h"
 #include "codepage/quick_decoding.h"
 #include "codepage/quick_encoding.h"
+#include "platform/vector_level.h"
 
-// The vector kernels exist in builds for x86-64 with GCC or Clang, unless
-// configured with -DBITEXT_VECTOR_SCAN=OFF.
-#if defined(BITEXT_VECTOR_SCAN) && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+// The quick way's vector kernels exist where the other vector kernels do
+// (platform/vector_level.h), in builds for x86-64.
+#if BITEXT_VECTOR_X86 && defined(__x86_64__)
 #define BITEXT_QUICK_X86_64 1
 #else
 #define BITEXT_QUICK_X86_64 0

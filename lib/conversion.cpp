@@ -12,7 +12,6 @@
 #include "bitext/bitext.h"
 #include "codepage/code_pages.h"
 #include "codepage/codepage.h"
-#include "codepage/quick_decoding.h"
 #include "codepage/quick_encoding.h"
 #include "codepage/utf8.h"
 #include "lib/library.h"
@@ -32,26 +31,11 @@ constexpr unsigned char replacement_character[] = {0xEF, 0xBF, 0xBD};
 
 enum class Way { decode, encode };
 
-// The output of a conversion: written while it fits, counted always.
-struct Output {
-    unsigned char* bytes;
-    std::size_t capacity;
-    std::size_t size = 0;
-
-    void put(const unsigned char* from, std::size_t count)
-    {
-        if (count > 0 && size <= capacity && capacity - size >= count)
-            std::memcpy(bytes + size, from, count);
-        size += count;
-    }
-    bool fits() const { return size <= capacity; }
-};
-
 struct Conversion {
     const CodePage& code_page;
     Way way;
     unsigned flags;
-    Output output;
+    CountedOutput output;
     bitext_conversion result{0, 1, BITEXT_EXACT, 0, 0};
     bool stopped = false;  // BITEXT_STRICT met a character that does not come back
 };
@@ -94,50 +78,40 @@ std::size_t piece_at(const Conversion& run, const unsigned char* in, std::size_t
 // to it as zero bytes.
 constexpr std::size_t quick_reads = 72;
 
-// The tools' own quick way with `count` bytes (at least one) of `text`, or
-// false for the text it leaves.
-bool convert_quickly(const Conversion& run, const unsigned char* text, std::size_t count, unsigned char* out,
-    std::size_t& size, bool& exact)
+// The pack tool's quick way with `count` bytes (at least one) of `text`,
+// or false for the text it leaves; what it takes is exact.
+bool encode_quickly(const Conversion& run, const unsigned char* text, std::size_t count, unsigned char* out,
+    std::size_t& size)
 {
-    if (run.way == Way::decode) {
-        const FlatDecoding* const flat = found_once<quick_decoding_tables>(run.code_page.number);
-        DecodedText decoded{0, false};
-        if (flat == nullptr || !decode_text_quickly(*flat, text, count, count + quick_reads, out, decoded))
-            return false;
-        size = decoded.size;
-        exact = decoded.exact;
-        return true;
-    }
     const QuickEncoding* const quick = found_once<quick_encoding_tables>(run.code_page.number);
     // No code is longer than its UTF-8: the room of the text and its NUL
     // takes it whole.
-    std::size_t written = 0;
-    if (quick == nullptr ||
-        fill_text_quickly(*quick, text, count, count + quick_reads, out, count + 1, written) != QuickFill::whole)
-        return false;
-    size = written;
-    exact = true;
-    return true;
+    return quick != nullptr &&
+        fill_text_quickly(*quick, text, count, count + quick_reads, out, count + 1, size) == QuickFill::whole;
 }
 
-// The conversion of `count` bytes (no NUL among them) as one text, into
-// `out`, which has room for output_room bytes; its size, and whether it
-// comes back: the tools' quick way where it takes the text, else the
-// general way.
+// The conversion of `count` bytes (at least one, no NUL among them) as one
+// text, into `out`, which has room for output_room bytes; its size, and
+// whether it comes back: as the tools convert a field, the quick way where
+// it takes the text, else the general way.
 std::size_t convert_whole(const Conversion& run, const unsigned char* in, std::size_t count, unsigned char* out,
     std::size_t room, bool& exact)
 {
     unsigned char bytes[piece_bytes + quick_reads];
     std::memcpy(bytes, in, count);
     std::memset(bytes + count, 0, quick_reads);
+    if (run.way == Way::decode) {
+        const DecodedText decoded = decode_field_text(run.code_page.number, bytes, count, count + quick_reads, out);
+        exact = decoded.exact;
+        return decoded.size;
+    }
     std::size_t size = 0;
-    if (count > 0 && convert_quickly(run, bytes, count, out, size, exact))
+    if (encode_quickly(run, bytes, count, out, size)) {
+        exact = true;
         return size;
-    const char* const text = reinterpret_cast<const char*>(bytes);
-    const int capacity = static_cast<int>(room);
-    const CheckedConversion converted = run.way == Way::decode
-        ? code_page_to_utf8_checked(run.code_page.number, text, reinterpret_cast<char*>(out), capacity)
-        : utf8_to_code_page_checked(run.code_page.number, text, reinterpret_cast<char*>(out), capacity);
+    }
+    const CheckedConversion converted = utf8_to_code_page_checked(run.code_page.number,
+        reinterpret_cast<const char*>(bytes), reinterpret_cast<char*>(out), static_cast<int>(room));
     exact = converted.exact && converted.text_length == count;
     return converted.result > 0 ? static_cast<std::size_t>(converted.result - 1) : 0;
 }
@@ -228,7 +202,7 @@ void convert_text(Conversion& run, const unsigned char* in, std::size_t size)
         else if ((run.flags & (BITEXT_STRICT | BITEXT_REPLACE)) == 0) {
             // As Windows converts it, with its first character that does
             // not come back found for the result.
-            Output kept = run.output;
+            CountedOutput kept = run.output;
             convert_by_character(run, in + at, count, at);
             run.output = kept;
             run.output.put(out, written);

@@ -81,16 +81,13 @@ bitext_status run_on(ToolRole role, std::size_t record_size, const Source& sourc
     const std::unique_ptr<TextInput> line(new (std::nothrow) TextInput);
     if (!input || !output_buffer || !line)
         return BITEXT_ERROR_MEMORY;
-    RunStreams run_streams{*input, *output_buffer, *line};
-    RunStreams* const streams = &run_streams;
-    if (source.read != nullptr) {
-        start_input_over_function(streams->input, source.read, source.read_context);
-        static_cast<TextInputState&>(streams->input) = TextInputState{};
-    } else {
-        start_text_over_bytes(streams->input, {static_cast<const unsigned char*>(source.bytes), source.size});
-    }
+    RunStreams streams{*input, *output_buffer, *line};
+    if (source.read != nullptr)
+        start_text_over_function(streams.input, source.read, source.read_context);
+    else
+        start_text_over_bytes(streams.input, {static_cast<const unsigned char*>(source.bytes), source.size});
     const bool check = run != nullptr && (run->flags & BITEXT_CHECK) != 0;
-    ByteOutput& output = streams->output;
+    ByteOutput& output = streams.output;
     static_cast<ByteOutputState&>(output) = ByteOutputState{};
     output.fd = check || sink.write == nullptr ? -1 : 1;
     output.write = sink.write;
@@ -101,8 +98,8 @@ bitext_status run_on(ToolRole role, std::size_t record_size, const Source& sourc
     report.sink = report_item;
     report.sink_context = &to;
     const Tool tool = tool_of(role, *layout);
-    run_table(tool, *streams, report);
-    const bool read_failed = streams->input.error != 0;
+    run_table(tool, streams, report);
+    const bool read_failed = streams.input.error != 0;
     const bool write_failed = output.error != 0;
     if (result != nullptr) {
         result->records = report.records;
@@ -118,21 +115,21 @@ bitext_status run_on(ToolRole role, std::size_t record_size, const Source& sourc
     return report.input_refused ? BITEXT_ERROR_REFUSED : BITEXT_OK;
 }
 
-// A run's output kept in a buffer of the caller's, for one record or one
-// line: what does not fit is counted.
-struct Kept {
-    unsigned char* bytes;
-    std::size_t capacity;
-    std::size_t size = 0;
-};
-
+// A run's output kept in a counted buffer.
 int keep_bytes(void* context, const void* bytes, std::size_t count)
 {
-    Kept& kept = *static_cast<Kept*>(context);
-    if (kept.size <= kept.capacity && kept.capacity - kept.size >= count)
-        std::memcpy(kept.bytes + kept.size, bytes, count);
-    kept.size += count;
+    static_cast<CountedOutput*>(context)->put(static_cast<const unsigned char*>(bytes), count);
     return 0;
+}
+
+// A run over one record or one line, its output kept in `kept`: reported
+// as `run` asks, but never in check mode, and without the closing line.
+bitext_status run_alone(ToolRole role, std::size_t record_size, const void* bytes, std::size_t size,
+    const bitext_run* run, CountedOutput& kept, bitext_run_result& result)
+{
+    bitext_run writing = run != nullptr ? *run : bitext_run{};
+    writing.flags = 0;
+    return run_on(role, record_size, {nullptr, nullptr, bytes, size}, {keep_bytes, &kept}, &writing, false, &result);
 }
 
 }  // namespace
@@ -249,14 +246,10 @@ BITEXT_API bitext_status bitext_dump_record(size_t record_size, const void* reco
         // The dump of a table of that one record, its byte-order mark left
         // out.
         unsigned char text[2 * bitext::max_line_bytes + bitext::text::byte_order_mark.size()];
-        bitext::Kept kept{text, sizeof text};
+        bitext::CountedOutput kept{text, sizeof text};
         bitext_run_result result{};
-        bitext_run quiet{};
-        const bitext_run* const reporting = run != nullptr ? run : &quiet;
-        bitext_run writing = *reporting;
-        writing.flags = 0;
-        const bitext_status status = bitext::run_on(bitext::ToolRole::dump, record_size,
-            {nullptr, nullptr, record, record_size}, {bitext::keep_bytes, &kept}, &writing, false, &result);
+        const bitext_status status =
+            bitext::run_alone(bitext::ToolRole::dump, record_size, record, record_size, run, kept, result);
         if (status != BITEXT_OK)
             return status;
         constexpr std::size_t mark = bitext::text::byte_order_mark.size();
@@ -279,13 +272,10 @@ BITEXT_API bitext_status bitext_pack_line(size_t record_size, const void* line, 
         return BITEXT_ERROR_ARGUMENT;
     return bitext::guarded([&] {
         unsigned char records[2 * bitext::max_record_size];
-        bitext::Kept kept{records, sizeof records};
+        bitext::CountedOutput kept{records, sizeof records};
         bitext_run_result result{};
-        bitext_run quiet{};
-        bitext_run writing = run != nullptr ? *run : quiet;
-        writing.flags = 0;
-        const bitext_status status = bitext::run_on(
-            bitext::ToolRole::pack, record_size, {nullptr, nullptr, line, size}, {bitext::keep_bytes, &kept}, &writing, false, &result);
+        const bitext_status status =
+            bitext::run_alone(bitext::ToolRole::pack, record_size, line, size, run, kept, result);
         if (status != BITEXT_OK)
             return status;
         if (kept.size != record_size)

@@ -29,6 +29,12 @@ void start_text_over_bytes(TextInput& input, std::span<const unsigned char> byte
     static_cast<TextInputState&>(input) = TextInputState{};
 }
 
+void start_text_over_function(TextInput& input, ReadFunction read, void* context)
+{
+    start_input_over_function(static_cast<ByteInput&>(input), read, context);
+    static_cast<TextInputState&>(input) = TextInputState{};
+}
+
 bool refill_text(TextInput& input)
 {
     input.indexed = false;

@@ -55,6 +55,10 @@ struct TextInput : ByteInput, TextInputState {
 void start_text_over_bytes(TextInput& input, std::span<const unsigned char> bytes);
 void start_input_over_bytes(TextInput& input, std::span<const unsigned char> bytes) = delete;
 
+// Makes `input` a fresh text read through `read` (start_input_over_function).
+void start_text_over_function(TextInput& input, ReadFunction read, void* context);
+void start_input_over_function(TextInput& input, ReadFunction read, void* context) = delete;
+
 // Reads more of the text (refill), the index to be made again.
 bool refill_text(TextInput& input);
 bool refill(TextInput& input) = delete;

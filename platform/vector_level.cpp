@@ -2,21 +2,12 @@
 
 #include <algorithm>
 
-// The vector kernels exist in builds for x86 with GCC or Clang, unless
-// configured with -DBITEXT_VECTOR_SCAN=OFF.
-#if defined(BITEXT_VECTOR_SCAN) && (defined(__GNUC__) || defined(__clang__)) &&                              \
-    (defined(__x86_64__) || defined(__i386__))
-#define BITEXT_LEVELS_X86 1
-#else
-#define BITEXT_LEVELS_X86 0
-#endif
-
 namespace bitext {
 namespace {
 
 VectorLevel find_vector_level()
 {
-#if BITEXT_LEVELS_X86
+#if BITEXT_VECTOR_X86
     // The processor's flags, and the system's saving of the registers they
     // need, which the compiler's checks include.
     __builtin_cpu_init();

@@ -6,6 +6,15 @@
 #ifndef BITEXT_PLATFORM_VECTOR_LEVEL_H
 #define BITEXT_PLATFORM_VECTOR_LEVEL_H
 
+// The vector kernels exist in builds for x86 (32 or 64 bits) with GCC or
+// Clang, unless configured with -DBITEXT_VECTOR_SCAN=OFF.
+#if defined(BITEXT_VECTOR_SCAN) && (defined(__GNUC__) || defined(__clang__)) &&                              \
+    (defined(__x86_64__) || defined(__i386__))
+#define BITEXT_VECTOR_X86 1
+#else
+#define BITEXT_VECTOR_X86 0
+#endif
+
 namespace bitext {
 
 // Each level includes the ones below it.

@@ -178,21 +178,18 @@ LineOf loss_of(std::size_t record, ReportCause cause, ReportWhere where)
 
 }  // namespace
 
-void report_record(LossReport& report, std::size_t record, const ReportLine& line, ReportCause cause, ReportWhere where)
-{
-    ++report.records_reported;
-    report.last_record = record;
-    if (report.hook != nullptr)
-        report.hook(report.hook_context, record);
-    write_capped_line(report, line, cause, loss_of(record, cause, where));
-}
-
 void report_record_in_run(LossReport& report, std::size_t record)
 {
     ++report.records_reported;
     report.last_record = record;
     if (report.hook != nullptr)
         report.hook(report.hook_context, record);
+}
+
+void report_record(LossReport& report, std::size_t record, const ReportLine& line, ReportCause cause, ReportWhere where)
+{
+    report_record_in_run(report, record);
+    write_capped_line(report, line, cause, loss_of(record, cause, where));
 }
 
 void report_run(LossReport& report, const ReportLine& line, ReportWhere where)

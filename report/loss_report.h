@@ -105,11 +105,6 @@ struct ReportWhere {
     int field = no_field;  // a FieldName's value
 };
 
-inline ReportWhere where_in(std::size_t line, FieldName field)
-{
-    return {line, static_cast<int>(field)};
-}
-
 // The causes that a whole-text note can stand for: once noted, the lines
 // of that cause are counted and left out.
 enum class ReportCause : unsigned {

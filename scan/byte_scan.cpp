@@ -65,7 +65,7 @@ struct SupportedKernels {
 SupportedKernels find_supported_kernels()
 {
     SupportedKernels supported{{&scalar_kernels, nullptr, nullptr}, 1};
-#if BITEXT_SCAN_X86
+#if BITEXT_VECTOR_X86
     const VectorLevel level = processor_vector_level();
     if (level >= VectorLevel::sse2)
         supported.list[supported.count++] = &sse2_kernels;

@@ -6,16 +6,8 @@
 
 #include <span>
 
+#include "platform/vector_level.h"
 #include "scan/byte_scan.h"
-
-// The vector implementations exist in builds for x86 (32 or 64 bits) with
-// GCC or Clang, unless configured with -DBITEXT_VECTOR_SCAN=OFF.
-#if defined(BITEXT_VECTOR_SCAN) && (defined(__GNUC__) || defined(__clang__)) &&                              \
-    (defined(__x86_64__) || defined(__i386__))
-#define BITEXT_SCAN_X86 1
-#else
-#define BITEXT_SCAN_X86 0
-#endif
 
 namespace bitext::scan {
 
@@ -23,7 +15,7 @@ namespace bitext::scan {
 // every processor without a vector one.
 extern const ScanKernels scalar_kernels;
 
-#if BITEXT_SCAN_X86
+#if BITEXT_VECTOR_X86
 // 16 bytes at a time (scan/scan_x86.cpp); every x86-64 processor has SSE2.
 extern const ScanKernels sse2_kernels;
 // 32 bytes at a time, ranges of fewer than 32 bytes as sse2_kernels does.

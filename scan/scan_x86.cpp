@@ -10,7 +10,7 @@
 // a time where it is shorter.
 #include "scan/scan_kernels.h"
 
-#if BITEXT_SCAN_X86
+#if BITEXT_VECTOR_X86
 
 #include <cstdint>
 #include <immintrin.h>

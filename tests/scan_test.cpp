@@ -114,7 +114,7 @@ TEST(ScanTest, ThisProcessorsVectorImplementationsAreAmongThoseTested)
     ASSERT_FALSE(supported.empty());
     EXPECT_STREQ(supported.front()->name, "scalar");
     EXPECT_EQ(&bitext::scan::best_supported_kernels(), supported.back());
-#if BITEXT_SCAN_X86
+#if BITEXT_VECTOR_X86
     std::vector<std::string> names;
     for (const ScanKernels* kernels : supported)
         names.emplace_back(kernels->name);
