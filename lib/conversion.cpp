@@ -143,19 +143,20 @@ bitext_inexact why_not_exact(const Conversion& run, const unsigned char* in, std
 
 // The replacement of a character that does not come back, for
 // BITEXT_REPLACE: U+FFFD decoding, the code page's default byte encoding.
-void put_replacement(Conversion& run)
+void put_replacement(const Conversion& run, CountedOutput& output)
 {
     if (run.way == Way::decode) {
-        run.output.put(replacement_character, sizeof replacement_character);
+        output.put(replacement_character, sizeof replacement_character);
     } else {
         const unsigned char byte = run.code_page.table->byte_default;
-        run.output.put(&byte, 1);
+        output.put(&byte, 1);
     }
 }
 
 // A piece that does not come back whole, character by character from
-// `from` (its start in the whole text).
-void convert_by_character(Conversion& run, const unsigned char* in, std::size_t count, std::size_t from)
+// `from` (its start in the whole text), into `output`.
+void convert_by_character(
+    Conversion& run, CountedOutput& output, const unsigned char* in, std::size_t count, std::size_t from)
 {
     for (std::size_t at = 0; at < count;) {
         const std::size_t size = character_at(run, in + at, count - at);
@@ -174,12 +175,12 @@ void convert_by_character(Conversion& run, const unsigned char* in, std::size_t 
                 return;
             }
             if ((run.flags & BITEXT_REPLACE) != 0) {
-                put_replacement(run);
+                put_replacement(run, output);
                 at += size;
                 continue;
             }
         }
-        run.output.put(out, written);
+        output.put(out, written);
         at += size;
     }
 }
@@ -197,17 +198,17 @@ void convert_text(Conversion& run, const unsigned char* in, std::size_t size)
         unsigned char out[output_room];
         bool exact = false;
         const std::size_t written = convert_whole(run, in + at, count, out, sizeof out, exact);
-        if (exact || ((run.flags & (BITEXT_STRICT | BITEXT_REPLACE)) == 0 && run.result.why != BITEXT_EXACT))
-            run.output.put(out, written);
-        else if ((run.flags & (BITEXT_STRICT | BITEXT_REPLACE)) == 0) {
-            // As Windows converts it, with its first character that does
-            // not come back found for the result.
-            CountedOutput kept = run.output;
-            convert_by_character(run, in + at, count, at);
-            run.output = kept;
+        const bool as_converted = (run.flags & (BITEXT_STRICT | BITEXT_REPLACE)) == 0;
+        if (exact || as_converted) {
+            // As Windows converts it; the first character that does not
+            // come back is found for the result, its output let go.
+            if (!exact && run.result.why == BITEXT_EXACT) {
+                CountedOutput let_go{nullptr, 0};
+                convert_by_character(run, let_go, in + at, count, at);
+            }
             run.output.put(out, written);
         } else {
-            convert_by_character(run, in + at, count, at);
+            convert_by_character(run, run.output, in + at, count, at);
         }
         at += count;
     }
