@@ -5,6 +5,7 @@
 #define BITEXT_CODEPAGE_CODE_PAGES_H
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "codepage/code_page_table.h"
@@ -68,30 +69,39 @@ constexpr bool is_letter_of(const CodePage& code_page, char32_t c)
     return false;
 }
 
+// Calls visit(place) for the code page `number`, `place` being a
+// std::integral_constant of its place in the registry, and gives what that
+// gives (a pointer), or nullptr for another code page. Built into each
+// caller: where `number` is a constant, the search of the registry is
+// folded away. A function-local static in a generic `visit` is one for each
+// code page; `visit` is best built in too (always_inline), where it sits on
+// a hot path.
+template <typename Visit, std::size_t... index>
+[[gnu::always_inline]] inline auto visit_code_page_among(
+    unsigned number, Visit& visit, std::index_sequence<index...> /*places*/)
+{
+    decltype(visit(std::integral_constant<std::size_t, 0>{})) found = nullptr;
+    (void)((code_pages[index].number == number && (found = visit(std::integral_constant<std::size_t, index>{}), true)) ||
+        ...);
+    return found;
+}
+
+template <typename Visit>
+[[gnu::always_inline]] inline auto visit_code_page(unsigned number, Visit visit)
+{
+    return visit_code_page_among(number, visit, std::make_index_sequence<code_page_count>{});
+}
+
 // What `find`, a function of a code page's number that gives a pointer,
-// gives for a code page of the registry, asked for once for each code page
-// (a function-local static of each instantiation of found_once_at), or
-// nullptr for another code page. Built into each caller: where `number` is
-// a constant, the search of the registry is folded away.
-template <auto find, std::size_t index>
-[[gnu::always_inline]] inline auto found_once_at()
-{
-    static const auto found = find(code_pages[index].number);
-    return found;
-}
-
-template <auto find, std::size_t... index>
-[[gnu::always_inline]] inline auto found_once_among(unsigned number, std::index_sequence<index...> /*places*/)
-{
-    decltype(find(0u)) found = nullptr;
-    (void)((code_pages[index].number == number && (found = found_once_at<find, index>(), true)) || ...);
-    return found;
-}
-
+// gives for a code page of the registry, asked for once for each code page,
+// or nullptr for another code page.
 template <auto find>
 [[gnu::always_inline]] inline auto found_once(unsigned number)
 {
-    return found_once_among<find>(number, std::make_index_sequence<code_page_count>{});
+    return visit_code_page(number, [](auto place) __attribute__((always_inline)) {
+        static const auto found = find(code_pages[place].number);
+        return found;
+    });
 }
 
 }  // namespace bitext

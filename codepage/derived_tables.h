@@ -107,35 +107,19 @@ FlatEncoding make_flat_encoding(const CodePageTable& table);
 QuickEncoding make_quick_encoding(const CodePageTable& table);
 FlatDecoding make_flat_decoding(const CodePageTable& table);
 
-// The table that `make` derives from the generated table of the code page
-// at place `index` of the registry, made on its first call.
-template <typename Derived, std::size_t index, typename Make>
-[[gnu::always_inline]] inline const Derived* made_once_at(Make make)
-{
-    static const Derived derived = make(*code_pages[index].table);
-    return &derived;
-}
-
 // The table that `make` derives from the generated table of a code page of
 // the registry, made on the first call for that code page, or nullptr for
 // another code page. Each accessor below instantiates it with its own
 // `make`, and so has statics of its own. Built into each caller, so that a
 // call once the table is made costs the search of the registry and the test
 // of its guard and no more.
-template <typename Derived, typename Make, std::size_t... index>
-[[gnu::always_inline]] inline const Derived* made_once_among(
-    unsigned code_page, Make make, std::index_sequence<index...> /*places*/)
-{
-    const Derived* made = nullptr;
-    (void)((code_pages[index].number == code_page && (made = made_once_at<Derived, index>(make), true)) ||
-        ...);
-    return made;
-}
-
 template <typename Derived, typename Make>
 [[gnu::always_inline]] inline const Derived* made_once_for(unsigned code_page, Make make)
 {
-    return made_once_among<Derived>(code_page, make, std::make_index_sequence<code_page_count>{});
+    return visit_code_page(code_page, [&make](auto place) __attribute__((always_inline)) {
+        static const Derived derived = make(*code_pages[place].table);
+        return &derived;
+    });
 }
 
 inline const FlatEncoding* flat_encoding_of(unsigned code_page)
