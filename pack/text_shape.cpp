@@ -109,22 +109,27 @@ void judge_encoding(TextShape& shape, const unsigned char* bytes, std::size_t co
     }
 }
 
-// The leading bytes of the kinds of file that are no text, and what each is.
+// The leading bytes of the kinds of file that are no text, and what each
+// is and what to do with it, in words.
 struct FileSignature {
     unsigned char bytes[6];
     std::size_t size;
-    NoTextKind kind;
+    const char* words;
 };
 
 constexpr FileSignature file_signatures[] = {
-    {{0x1F, 0x8B}, 2, NoTextKind::gzip},
-    {{'B', 'Z', 'h'}, 3, NoTextKind::bzip2},
-    {{0xFD, '7', 'z', 'X', 'Z', 0x00}, 6, NoTextKind::xz},
-    {{0x28, 0xB5, 0x2F, 0xFD}, 4, NoTextKind::zstd},
-    {{'P', 'K', 0x03, 0x04}, 4, NoTextKind::zip},
-    {{0x7F, 'E', 'L', 'F'}, 4, NoTextKind::elf_executable},
-    {{'M', 'Z'}, 2, NoTextKind::windows_executable},
+    {{0x1F, 0x8B}, 2, "it is compressed with gzip: unpack it with gunzip and pack the text"},
+    {{'B', 'Z', 'h'}, 3, "it is compressed with bzip2: unpack it with bunzip2 and pack the text"},
+    {{0xFD, '7', 'z', 'X', 'Z', 0x00}, 6, "it is compressed with xz: unpack it with unxz and pack the text"},
+    {{0x28, 0xB5, 0x2F, 0xFD}, 4, "it is compressed with zstd: unpack it with unzstd and pack the text"},
+    {{'P', 'K', 0x03, 0x04}, 4, "it is a zip archive: unpack it with unzip and pack the text"},
+    {{0x7F, 'E', 'L', 'F'}, 4, "it is a program (an ELF executable), not the text of a table"},
+    {{'M', 'Z'}, 2, "it is a Windows program (MZ), not the text of a table"},
 };
+
+// The words for a text in UTF-16 without its byte-order mark.
+constexpr const char* utf16_words =
+    "every other byte is a NUL, as in UTF-16 text: save it as UTF-8 and pack it again";
 
 // Whether the input is certainly no text: it starts neither with the
 // byte-order mark, nor with '|', nor with a line end, as every text a dump
@@ -142,7 +147,7 @@ void judge_no_text(TextShape& shape, const unsigned char* bytes, std::size_t cou
     shape.first_nul = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes);
     for (const FileSignature& signature : file_signatures) {
         if (starts_with(bytes, count, signature.bytes, signature.size)) {
-            shape.no_text_kind = signature.kind;
+            shape.no_text_words = signature.words;
             return;
         }
     }
@@ -155,7 +160,7 @@ void judge_no_text(TextShape& shape, const unsigned char* bytes, std::size_t cou
     const bool low_zero = 8 * even_nuls >= 7 * pairs && 8 * odd_nuls <= pairs;
     const bool high_zero = 8 * odd_nuls >= 7 * pairs && 8 * even_nuls <= pairs;
     if (pairs >= 4 && (low_zero || high_zero))
-        shape.no_text_kind = NoTextKind::utf16;
+        shape.no_text_words = utf16_words;
 }
 
 // One record's columns as a reader takes them, in the raw bytes: the
@@ -273,46 +278,23 @@ const RecordLayout& layout_of_table(const RecordLayout& layout, long long input_
     return layout;
 }
 
-// What to do with an input that is no text, by what it most likely is.
+// What to do with an input that is no text, by what it most likely is:
+// the words judged for it, or, for a table of records, the tools for the
+// layout its length fits.
 void add_what_it_is(ReportLine& line, const RecordLayout& layout, const TextShape& shape, long long input_size)
 {
-    switch (shape.no_text_kind) {
-    case NoTextKind::records: {
-        const RecordLayout& table = layout_of_table(layout, input_size);
-        add_text(line, "is it a table of ");
-        add_number(line, table.record_size);
-        add_text(line, "-byte records? dump");
-        add_number(line, table.record_size);
-        add_text(line, " turns one into the text that pack");
-        add_number(line, table.record_size);
-        add_text(line, " reads");
+    if (shape.no_text_words != nullptr) {
+        add_text(line, shape.no_text_words);
         return;
     }
-    case NoTextKind::gzip:
-        add_text(line, "it is compressed with gzip: unpack it with gunzip and pack the text");
-        return;
-    case NoTextKind::bzip2:
-        add_text(line, "it is compressed with bzip2: unpack it with bunzip2 and pack the text");
-        return;
-    case NoTextKind::xz:
-        add_text(line, "it is compressed with xz: unpack it with unxz and pack the text");
-        return;
-    case NoTextKind::zstd:
-        add_text(line, "it is compressed with zstd: unpack it with unzstd and pack the text");
-        return;
-    case NoTextKind::zip:
-        add_text(line, "it is a zip archive: unpack it with unzip and pack the text");
-        return;
-    case NoTextKind::elf_executable:
-        add_text(line, "it is a program (an ELF executable), not the text of a table");
-        return;
-    case NoTextKind::windows_executable:
-        add_text(line, "it is a Windows program (MZ), not the text of a table");
-        return;
-    case NoTextKind::utf16:
-        add_text(line, "every other byte is a NUL, as in UTF-16 text: save it as UTF-8 and pack it again");
-        return;
-    }
+    const RecordLayout& table = layout_of_table(layout, input_size);
+    add_text(line, "is it a table of ");
+    add_number(line, table.record_size);
+    add_text(line, "-byte records? dump");
+    add_number(line, table.record_size);
+    add_text(line, " turns one into the text that pack");
+    add_number(line, table.record_size);
+    add_text(line, " reads");
 }
 
 // "the Japanese column (ja_text) holds Korean text and the Korean column

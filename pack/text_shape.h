@@ -27,15 +27,12 @@ inline constexpr std::size_t judged_bytes_at_most = 4096;
 
 enum class TextEncoding { utf8, utf16le, utf16be, utf32le, utf32be };
 
-// What an input that is no text at all most likely is.
-enum class NoTextKind { records, gzip, bzip2, xz, zstd, zip, elf_executable, windows_executable, utf16 };
-
 struct TextShape {
     TextEncoding encoding = TextEncoding::utf8;
     bool encoding_marked = false;  // the text starts with that encoding's byte-order mark
     bool dump_shaped = false;      // in that encoding, it starts as a line of a dump: |0| or |1|
     bool no_text = false;          // neither the byte-order mark nor '|' first, and a NUL early on
-    NoTextKind no_text_kind = NoTextKind::records;
+    const char* no_text_words = nullptr;         // what it most likely is, in words; nullptr: records
     std::size_t first_nul = 0;                   // where, from 0
     unsigned code_page_save = 0;                 // a code page of the registry: the language columns read as it
     const RecordLayout* other_layout = nullptr;  // whose order the language columns follow
