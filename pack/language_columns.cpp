@@ -6,6 +6,7 @@
 #include "codepage/table_lookup.h"
 #include "codepage/utf8.h"
 #include "layouts/interchange_text.h"
+#include "pack/character_hints.h"
 
 namespace bitext {
 namespace {
@@ -219,18 +220,6 @@ const CodePage* language_of_column(const unsigned char* utf8, std::size_t length
     return found;
 }
 
-// Whether a character has a code in `table` that decodes back into it.
-bool has_exact_code(const CodePageTable& table, char32_t c)
-{
-    if (c > 0xFFFF)
-        return false;
-    const unsigned code = code_of_unit(table, static_cast<unsigned>(c));
-    if (code <= 0xFF)
-        return table.lead_span[code] == 0 && table.single_bytes[code] == c;
-    const unsigned lead = code >> 8;
-    return table.lead_span[lead] != 0 && decode_pair(table, lead, code & 0xFF) == c;
-}
-
 // Whether a UTF-8 column holds a character that the code page cannot take
 // exactly: the column does not come back.
 bool column_loses_in(const CodePage& code_page, const unsigned char* utf8, std::size_t length)
@@ -239,7 +228,7 @@ bool column_loses_in(const CodePage& code_page, const unsigned char* utf8, std::
         const std::size_t size = whole_utf8_character(utf8 + i, length - i);
         if (size == 0)
             return true;
-        if (size > 1 && !has_exact_code(*code_page.table, code_point_of(utf8 + i, size)))
+        if (size > 1 && !has_exact_code(code_point_of(utf8 + i, size), code_page.number))
             return true;
         i += size;
     }
