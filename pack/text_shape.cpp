@@ -263,21 +263,6 @@ const char* encoding_name(TextEncoding encoding)
 
 namespace {
 
-// The layout whose table the input most likely is: one whose records its
-// length is a whole number of, this one first, where the length is known.
-const RecordLayout& layout_of_table(const RecordLayout& layout, long long input_size)
-{
-    if (input_size > 0) {
-        const auto size = static_cast<unsigned long long>(input_size);
-        if (size % layout.record_size == 0)
-            return layout;
-        for (const RecordLayout& other : record_layouts)
-            if (size % other.record_size == 0)
-                return other;
-    }
-    return layout;
-}
-
 // What to do with an input that is no text, by what it most likely is:
 // the words judged for it, or, for a table of records, the tools for the
 // layout its length fits.
@@ -287,7 +272,12 @@ void add_what_it_is(ReportLine& line, const RecordLayout& layout, const TextShap
         add_text(line, shape.no_text_words);
         return;
     }
-    const RecordLayout& table = layout_of_table(layout, input_size);
+    // The layout whose table the input most likely is: this one, unless
+    // its length, where it is known, is a whole number of another's records
+    // and not of this one's.
+    const RecordLayout* const other =
+        input_size > 0 ? layout_of_length(layout, static_cast<unsigned long long>(input_size)) : nullptr;
+    const RecordLayout& table = other != nullptr ? *other : layout;
     add_text(line, "is it a table of ");
     add_number(line, table.record_size);
     add_text(line, "-byte records? dump");
