@@ -11,11 +11,6 @@
 namespace bitext {
 namespace {
 
-bool is_line_end(unsigned char byte)
-{
-    return byte == text::carriage_return || byte == text::line_feed;
-}
-
 bool is_ascii(const unsigned char* bytes, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
@@ -64,7 +59,7 @@ void for_each_record_line(const unsigned char* bytes, std::size_t count, Visit v
     std::size_t i = count >= 3 && std::memcmp(bytes, text::byte_order_mark.data(), 3) == 0 ? 3 : 0;
     while (i < count) {
         std::size_t end = i;
-        while (end < count && !is_line_end(bytes[end]))
+        while (end < count && !text::is_line_end(bytes[end]))
             ++end;
         if (end == count)
             return;  // a line not whole yet

@@ -151,12 +151,12 @@ void note_line_end_rewritten(LineCheck& check, LineEnds style, const FieldSpec& 
 void note_missing_closing_separator(
     LineCheck& check, TextInput& input, const FieldSpec& field, const ColumnLineEnds& ends)
 {
-    if (ends.last != text::line_feed && ends.last != text::carriage_return)
+    if (!text::is_line_end(ends.last))
         return;
     if (input.position == input.end && !refill_text(input))
         return;
     const unsigned char after = input.buffer[input.position];
-    if (after == text::line_feed || after == text::carriage_return)
+    if (text::is_line_end(after))
         return;
     check.ran_into_next_line = true;
     CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::line_ends, field.name);

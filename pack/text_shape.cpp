@@ -11,8 +11,6 @@
 namespace bitext {
 namespace {
 
-constexpr unsigned char utf8_mark[] = {0xEF, 0xBB, 0xBF};
-
 bool starts_with(const unsigned char* bytes, std::size_t count, const unsigned char* prefix, std::size_t size)
 {
     return count >= size && std::memcmp(bytes, prefix, size) == 0;
@@ -50,11 +48,6 @@ bool holds_many_zero_bytes(const unsigned char* bytes, std::size_t count)
     for (std::size_t i = 0; i < count; ++i)
         zeros += bytes[i] == 0 ? 1 : 0;
     return zeros * 8 >= count;
-}
-
-bool is_line_end(unsigned char byte)
-{
-    return byte == text::carriage_return || byte == text::line_feed;
 }
 
 // The code unit at place k of a text in UTF-16 or UTF-32 of that byte
@@ -138,7 +131,8 @@ constexpr const char* utf16_words =
 // signature, UTF-16 (every other byte a NUL), or else a table of records.
 void judge_no_text(TextShape& shape, const unsigned char* bytes, std::size_t count)
 {
-    if (count == 0 || bytes[0] == utf8_mark[0] || bytes[0] == text::separator || is_line_end(bytes[0]))
+    if (count == 0 || bytes[0] == text::byte_order_mark[0] || bytes[0] == text::separator ||
+        text::is_line_end(bytes[0]))
         return;
     const void* const nul = std::memchr(bytes, 0, count);
     if (nul == nullptr)
@@ -204,11 +198,12 @@ bool next_record_columns(
 bool judge_no_line_closed(const unsigned char* bytes, std::size_t count)
 {
     std::size_t open_lines = 0;
-    std::size_t i = starts_with(bytes, count, utf8_mark, sizeof utf8_mark) ? sizeof utf8_mark : 0;
+    constexpr std::size_t mark = text::byte_order_mark.size();
+    std::size_t i = starts_with(bytes, count, text::byte_order_mark.data(), mark) ? mark : 0;
     while (i < count) {
         std::size_t end = i;
         std::size_t separators = 0;
-        for (; end < count && !is_line_end(bytes[end]); ++end)
+        for (; end < count && !text::is_line_end(bytes[end]); ++end)
             separators += bytes[end] == text::separator ? 1 : 0;
         if (end == count)
             break;  // a line not whole yet
