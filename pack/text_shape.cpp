@@ -157,34 +157,19 @@ void judge_no_text(TextShape& shape, const unsigned char* bytes, std::size_t cou
         shape.no_text_words = utf16_words;
 }
 
-// One record's columns as a reader takes them, in the raw bytes: the
-// separator search, then five columns each ended by a separator.
-struct RecordColumns {
-    const unsigned char* columns[field_count];
-    std::size_t lengths[field_count];
-    std::size_t end;  // just after the closing separator
-};
-
-bool next_record_columns(
-    const unsigned char* bytes, std::size_t count, std::size_t& at, RecordColumns& record)
+// Where the first record ends in the raw bytes, as a reader takes it: just
+// after the separator that closes its last column, once the search has
+// found the one that opens it; 0 when the bytes end before it.
+std::size_t first_record_end(const unsigned char* bytes, std::size_t count)
 {
-    const void* opening = std::memchr(bytes + at, text::separator, count - at);
-    if (opening == nullptr)
-        return false;
-    std::size_t from = static_cast<std::size_t>(static_cast<const unsigned char*>(opening) - bytes) + 1;
-    for (std::size_t k = 0; k < field_count; ++k) {
-        const void* separator = std::memchr(bytes + from, text::separator, count - from);
+    std::size_t from = 0;
+    for (std::size_t k = 0; k <= field_count; ++k) {
+        const void* const separator = std::memchr(bytes + from, text::separator, count - from);
         if (separator == nullptr)
-            return false;
-        const std::size_t end =
-            static_cast<std::size_t>(static_cast<const unsigned char*>(separator) - bytes);
-        record.columns[k] = bytes + from;
-        record.lengths[k] = end - from;
-        from = end + 1;
+            return 0;
+        from = static_cast<std::size_t>(static_cast<const unsigned char*>(separator) - bytes) + 1;
     }
-    record.end = from;
-    at = from;
-    return true;
+    return from;
 }
 
 // Whether at least two whole lines open with a separator, and every whole
@@ -225,10 +210,9 @@ TextShape judge_text_shape(const RecordLayout& layout, const unsigned char* byte
     judge_encoding(shape, bytes, count);
     if (shape.encoding != TextEncoding::utf8)
         return shape;
-    std::size_t at = 0;
-    RecordColumns first{};
-    if (next_record_columns(bytes, count, at, first))
-        shape.line_ends = line_ends_at(bytes, count, first.end, false);
+    const std::size_t first_end = first_record_end(bytes, count);
+    if (first_end != 0)
+        shape.line_ends = line_ends_at(bytes, count, first_end, false);
     judge_no_text(shape, bytes, count);
     if (shape.no_text)
         return shape;
