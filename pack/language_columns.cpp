@@ -1,12 +1,11 @@
 #include "pack/language_columns.h"
 
-#include <cstring>
-
 #include "codepage/code_pages.h"
 #include "codepage/table_lookup.h"
 #include "codepage/utf8.h"
 #include "layouts/interchange_text.h"
 #include "pack/character_hints.h"
+#include "pack/text_shape.h"
 
 namespace bitext {
 namespace {
@@ -56,17 +55,11 @@ LineColumns columns_of_line(const unsigned char* from, const unsigned char* to, 
 template <typename Visit>
 void for_each_record_line(const unsigned char* bytes, std::size_t count, Visit visit)
 {
-    std::size_t i = count >= 3 && std::memcmp(bytes, text::byte_order_mark.data(), 3) == 0 ? 3 : 0;
-    while (i < count) {
-        std::size_t end = i;
-        while (end < count && !text::is_line_end(bytes[end]))
-            ++end;
-        if (end == count)
-            return;  // a line not whole yet
-        if (bytes[i] == text::separator)
-            visit(bytes + i, bytes + end);
-        i = end + 1;
-    }
+    for_each_whole_line(bytes, count, [&visit](const unsigned char* from, const unsigned char* to) {
+        if (from != to && *from == text::separator)
+            visit(from, to);
+        return true;
+    });
 }
 
 // Whether the language columns of the record lines are not UTF-8, taken as

@@ -182,24 +182,19 @@ std::size_t first_record_end(const unsigned char* bytes, std::size_t count)
 // value that holds a separator, which dump reports.
 bool judge_no_line_closed(const unsigned char* bytes, std::size_t count)
 {
+    bool every_line_short = true;
     std::size_t open_lines = 0;
-    constexpr std::size_t mark = text::byte_order_mark.size();
-    std::size_t i = starts_with(bytes, count, text::byte_order_mark.data(), mark) ? mark : 0;
-    while (i < count) {
-        std::size_t end = i;
+    for_each_whole_line(bytes, count, [&](const unsigned char* from, const unsigned char* to) {
+        if (from == to)
+            return true;
         std::size_t separators = 0;
-        for (; end < count && !text::is_line_end(bytes[end]); ++end)
-            separators += bytes[end] == text::separator ? 1 : 0;
-        if (end == count)
-            break;  // a line not whole yet
-        if (end > i) {
-            if (separators != field_count)
-                return false;
-            open_lines += bytes[i] == text::separator ? 1 : 0;
-        }
-        i = end + 1;
-    }
-    return open_lines >= 2;
+        for (const unsigned char* at = from; at < to; ++at)
+            separators += *at == text::separator ? 1 : 0;
+        every_line_short = separators == field_count;
+        open_lines += *from == text::separator ? 1 : 0;
+        return every_line_short;
+    });
+    return every_line_short && open_lines >= 2;
 }
 
 }  // namespace
