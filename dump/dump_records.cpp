@@ -290,22 +290,11 @@ void report_record_that_does_not_pack_back(const RecordLayout& layout, ByteView 
 }
 
 // An input of a whole number of another layout's records, and not of this
-// one's, may be a table of that layout: a whole table of this layout never
-// has such a length. A table of this layout cut short may, but its first
-// record comes back, where a table of another layout, read out of step,
-// mostly fails in its first record already; so the note also needs the
-// first record, if there is one, not to come back. The first such layout
-// of the registry, or nullptr.
-const RecordLayout* layout_of_length(const RecordLayout& layout, unsigned long long input_size)
-{
-    if (input_size == 0 || input_size % layout.record_size == 0)
-        return nullptr;
-    for (const RecordLayout& other : record_layouts)
-        if (&other != &layout && input_size % other.record_size == 0)
-            return &other;
-    return nullptr;
-}
-
+// one's (layout_of_length), may be a table of that layout: a whole table of
+// this layout never has such a length. A table of this layout cut short
+// may, but its first record comes back, where a table of another layout,
+// read out of step, mostly fails in its first record already; so the note
+// also needs the first record, if there is one, not to come back.
 void note_other_layout(
     const RecordLayout& layout, const RecordLayout& other_layout, unsigned long long input_size, LossReport& report)
 {

@@ -47,7 +47,7 @@ bool describe_first_inexact_character(ReportLine& line, const FieldSpec& field, 
             round_trip_character(code_page, CharacterFrom::code_page, text.data() + i, length);
         const CharacterText& dumped = trip.there;
         const CharacterText& packed = trip.back;
-        if (packed.size == length && std::memcmp(packed.bytes, text.data() + i, length) == 0) {
+        if (comes_back(trip, text.data() + i, length)) {
             i += length;
             continue;
         }

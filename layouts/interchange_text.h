@@ -17,6 +17,13 @@ inline constexpr unsigned char line_feed = 0x0A;
 inline constexpr unsigned char carriage_return = 0x0D;
 inline constexpr unsigned char substitute = 0x1A;  // ends console input on Windows
 
+// Whether a byte ends a line: a CR or an LF, as the bytes stand in the
+// input, before CR LF is read as one line end.
+constexpr bool is_line_end(unsigned char byte)
+{
+    return byte == carriage_return || byte == line_feed;
+}
+
 }  // namespace bitext::text
 
 #endif

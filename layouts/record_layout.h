@@ -72,6 +72,19 @@ constexpr const RecordLayout* layout_of_size(std::size_t record_size)
     return nullptr;
 }
 
+// The first layout of the registry whose records an input of `input_size`
+// bytes is a whole number of, where it is not one of `layout`'s: nullptr
+// where it is one of `layout`'s, where it is 0, or where it fits none.
+constexpr const RecordLayout* layout_of_length(const RecordLayout& layout, unsigned long long input_size)
+{
+    if (input_size == 0 || input_size % layout.record_size == 0)
+        return nullptr;
+    for (const RecordLayout& other : record_layouts)
+        if (&other != &layout && input_size % other.record_size == 0)
+            return &other;
+    return nullptr;
+}
+
 inline constexpr const RecordLayout& Layout110 = *layout_of_size(110);
 inline constexpr const RecordLayout& Layout170 = *layout_of_size(170);
 

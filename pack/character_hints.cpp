@@ -1,7 +1,5 @@
 #include "pack/character_hints.h"
 
-#include <cstring>
-
 #include "codepage/utf8.h"
 #include "report/character_round_trip.h"
 
@@ -78,21 +76,6 @@ const char* blank_character_name(char32_t code_point)
     return nullptr;
 }
 
-}  // namespace
-
-// A character of the data, "U+301C \"〜\"", or "U+200B ZERO WIDTH SPACE"
-// where it shows as nothing or as a blank.
-void add_data_character(ReportLine& line, char32_t code_point, const unsigned char* bytes, std::size_t size)
-{
-    add_code_point(line, code_point);
-    add_text(line, " ");
-    const char* const name = blank_character_name(code_point);
-    if (name != nullptr)
-        add_text(line, name);
-    else
-        add_excerpt(line, bytes, size);
-}
-
 // A character that a message proposes, "\"～\" U+FF5E", or
 // "U+0020 SPACE" where it shows as a blank.
 void add_proposed_character(ReportLine& line, char32_t code_point)
@@ -109,6 +92,21 @@ void add_proposed_character(ReportLine& line, char32_t code_point)
     add_excerpt(line, bytes, length);
     add_text(line, " ");
     add_code_point(line, code_point);
+}
+
+}  // namespace
+
+// A character of the data, "U+301C \"〜\"", or "U+200B ZERO WIDTH SPACE"
+// where it shows as nothing or as a blank.
+void add_data_character(ReportLine& line, char32_t code_point, const unsigned char* bytes, std::size_t size)
+{
+    add_code_point(line, code_point);
+    add_text(line, " ");
+    const char* const name = blank_character_name(code_point);
+    if (name != nullptr)
+        add_text(line, name);
+    else
+        add_excerpt(line, bytes, size);
 }
 
 namespace {
@@ -158,14 +156,13 @@ constexpr TwinCharacters twin_characters[] = {
 
 }  // namespace
 
-// Whether a character of the Basic Multilingual Plane has an exact code in
-// the code page.
+// Whether a character has an exact code in the code page: the conversion
+// that pack makes gives a code that the one dump makes takes back into it.
 bool has_exact_code(char32_t code_point, unsigned code_page)
 {
     unsigned char bytes[4];
     const auto length = static_cast<std::size_t>(encode_utf8_character(code_point, bytes));
-    const CharacterRoundTrip codes = round_trip_character(code_page, CharacterFrom::utf8, bytes, length);
-    return codes.back.size == length && std::memcmp(codes.back.bytes, bytes, length) == 0;
+    return comes_back(round_trip_character(code_page, CharacterFrom::utf8, bytes, length), bytes, length);
 }
 
 namespace {

@@ -15,12 +15,8 @@ namespace bitext {
 // where it shows as nothing or as a blank.
 void add_data_character(ReportLine& line, char32_t code_point, const unsigned char* bytes, std::size_t size);
 
-// A character that a message proposes, "\"～\" U+FF5E", or
-// "U+0020 SPACE" where it shows as a blank.
-void add_proposed_character(ReportLine& line, char32_t code_point);
-
-// Whether a character of the Basic Multilingual Plane has an exact code in
-// the code page.
+// Whether a character has an exact code in the code page: the conversion
+// that pack makes gives a code that the one dump makes takes back into it.
 bool has_exact_code(char32_t code_point, unsigned code_page);
 
 // Combining kana sound marks and conjoining Hangul jamo: the pieces of

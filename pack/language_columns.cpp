@@ -1,19 +1,14 @@
 #include "pack/language_columns.h"
 
-#include <cstring>
-
 #include "codepage/code_pages.h"
 #include "codepage/table_lookup.h"
 #include "codepage/utf8.h"
 #include "layouts/interchange_text.h"
+#include "pack/character_hints.h"
+#include "pack/text_shape.h"
 
 namespace bitext {
 namespace {
-
-bool is_line_end(unsigned char byte)
-{
-    return byte == text::carriage_return || byte == text::line_feed;
-}
 
 bool is_ascii(const unsigned char* bytes, std::size_t count)
 {
@@ -60,17 +55,11 @@ LineColumns columns_of_line(const unsigned char* from, const unsigned char* to, 
 template <typename Visit>
 void for_each_record_line(const unsigned char* bytes, std::size_t count, Visit visit)
 {
-    std::size_t i = count >= 3 && std::memcmp(bytes, text::byte_order_mark.data(), 3) == 0 ? 3 : 0;
-    while (i < count) {
-        std::size_t end = i;
-        while (end < count && !is_line_end(bytes[end]))
-            ++end;
-        if (end == count)
-            return;  // a line not whole yet
-        if (bytes[i] == text::separator)
-            visit(bytes + i, bytes + end);
-        i = end + 1;
-    }
+    for_each_whole_line(bytes, count, [&visit](const unsigned char* from, const unsigned char* to) {
+        if (from != to && *from == text::separator)
+            visit(from, to);
+        return true;
+    });
 }
 
 // Whether the language columns of the record lines are not UTF-8, taken as
@@ -219,18 +208,6 @@ const CodePage* language_of_column(const unsigned char* utf8, std::size_t length
     return found;
 }
 
-// Whether a character has a code in `table` that decodes back into it.
-bool has_exact_code(const CodePageTable& table, char32_t c)
-{
-    if (c > 0xFFFF)
-        return false;
-    const unsigned code = code_of_unit(table, static_cast<unsigned>(c));
-    if (code <= 0xFF)
-        return table.lead_span[code] == 0 && table.single_bytes[code] == c;
-    const unsigned lead = code >> 8;
-    return table.lead_span[lead] != 0 && decode_pair(table, lead, code & 0xFF) == c;
-}
-
 // Whether a UTF-8 column holds a character that the code page cannot take
 // exactly: the column does not come back.
 bool column_loses_in(const CodePage& code_page, const unsigned char* utf8, std::size_t length)
@@ -239,7 +216,7 @@ bool column_loses_in(const CodePage& code_page, const unsigned char* utf8, std::
         const std::size_t size = whole_utf8_character(utf8 + i, length - i);
         if (size == 0)
             return true;
-        if (size > 1 && !has_exact_code(*code_page.table, code_point_of(utf8 + i, size)))
+        if (size > 1 && !has_exact_code(code_point_of(utf8 + i, size), code_page.number))
             return true;
         i += size;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "layouts/interchange_text.h"
 #include "pack/line_reader.h"
@@ -45,78 +46,101 @@ template <typename Describe>
     describe(message->text);
 }
 
-// The kind of rewritten line break a column read by the text rules holds,
-// on a line that ends in `style`, or false for none. The dump ends every
-// line in CR LF and writes a value's LF as CR LF, its CR LF as CR CR LF:
-// on a line that ends otherwise, a CR alone, CR CR LF or CR LF in a value
-// is most likely such a line break, rewritten with the line's own ends.
-bool rewritten_break_in(LineEnds style, const ColumnLineEnds& ends, RewrittenBreak& kind)
+// Each kind of rewritten line break, in the order of RewrittenBreak, which
+// is the order they are looked for in: the line ends of the lines it is
+// found on, what a column read by the text rules holds there that shows
+// it, the words of the short note on its value (after the field's name),
+// and those of the note on the text's line ends. The dump ends every line
+// in CR LF and writes a value's LF as CR LF, its CR LF as CR CR LF: on a
+// line that ends otherwise, a CR alone, CR CR LF or CR LF in a value is
+// most likely such a line break, rewritten with the line's own ends. It
+// writes every LF as CR LF, and CR CR CR LF only for a value that holds
+// CR CR LF, which it notes.
+struct RewrittenBreakKind {
+    RewrittenBreak kind;
+    LineEnds style;
+    bool ColumnLineEnds::*shown_by;
+    const char* value_words;
+    RewrittenBreakNote text_note;
+};
+
+constexpr RewrittenBreakKind rewritten_breaks[] = {
+    {RewrittenBreak::in_cr_lines, LineEnds::cr, &ColumnLineEnds::holds_lone_cr,
+        " holds CR (0D) where the dump most likely wrote a line break as CR LF; CR is stored",
+        {"CR alone",
+            " CR where the dump wrote a line break as CR LF, and CR is stored in its place: vim's "
+            "ff=mac and unix2mac write every CR LF as CR; restore the text with mac2unix, or in vim with "
+            ":e ++ff=mac and then :set ff=dos, and pack it again"}},
+    {RewrittenBreak::in_cr_cr_lf_lines, LineEnds::cr_cr_lf, &ColumnLineEnds::holds_cr_before_lf,
+        " holds CR LF (0D 0A) where the dump most likely wrote a line break as CR LF; CR LF is stored",
+        {"CR CR LF",
+            " CR LF where the dump wrote a line break as CR LF, and CR LF is stored in its place: a "
+            "program that writes every LF as CR LF once more (Python's csv module without newline='') "
+            "makes CR CR LF of it; restore the text with dos2unix and pack it again"}},
+    {RewrittenBreak::in_lf_lines, LineEnds::lf, &ColumnLineEnds::holds_cr_lf,
+        " holds CR LF (0D 0A), read as LF, where the dump most likely wrote a CR LF of the record as "
+        "CR CR LF; LF is stored",
+        {"LF",
+            " CR LF where the dump wrote a CR LF of the record as CR CR LF, and LF is stored in its "
+            "place: dos2unix and vim's ff=unix write every CR LF as LF; restore the text in vim with "
+            ":set ff=dos (unix2dos keeps these CR LF as they are) and pack it again"}},
+    {RewrittenBreak::bare_lf_in_cr_lf_lines, LineEnds::cr_lf, &ColumnLineEnds::holds_bare_lf,
+        " holds an LF (0A) alone, which the dump never writes, most likely for a CR of the record; LF is "
+        "stored",
+        {"CR LF",
+            " an LF alone, which the dump never writes, most likely where the record held a CR, and LF "
+            "is stored in its place: mac2unix writes every CR as LF, and is for texts whose lines end "
+            "in CR alone; pack the text the dump wrote, or put the CR back in place of the LF, and pack "
+            "it again"}},
+    {RewrittenBreak::cr_added_in_cr_lf_lines, LineEnds::cr_lf, &ColumnLineEnds::holds_cr_cr_cr_lf,
+        " holds CR CR CR LF, read as CR CR LF, where the dump most likely wrote a CR LF of the record as "
+        "CR CR LF; CR CR LF is stored",
+        {"CR LF",
+            " CR CR CR LF where the dump wrote a CR LF of the record as CR CR LF, and CR CR LF is stored "
+            "in its place: unix2dos writes a CR more before it, and is for texts whose lines end in LF; "
+            "pack the text the dump wrote, or take the CR out, and pack it again"}},
+};
+
+// Whether the table holds every kind, each at its RewrittenBreak's value.
+constexpr bool in_kind_order()
 {
-    if (style == LineEnds::cr && ends.holds_lone_cr) {
-        kind = RewrittenBreak::in_cr_lines;
-        return true;
-    }
-    if (style == LineEnds::cr_cr_lf && ends.holds_cr_before_lf) {
-        kind = RewrittenBreak::in_cr_cr_lf_lines;
-        return true;
-    }
-    if (style == LineEnds::lf && ends.holds_cr_lf) {
-        kind = RewrittenBreak::in_lf_lines;
-        return true;
-    }
-    // The dump writes every LF as CR LF, and CR CR CR LF only for a value
-    // that holds CR CR LF, which it notes.
-    if (style == LineEnds::cr_lf && ends.holds_bare_lf) {
-        kind = RewrittenBreak::bare_lf_in_cr_lf_lines;
-        return true;
-    }
-    if (style == LineEnds::cr_lf && ends.holds_cr_cr_cr_lf) {
-        kind = RewrittenBreak::cr_added_in_cr_lf_lines;
-        return true;
-    }
-    return false;
+    for (std::size_t k = 0; k < std::size(rewritten_breaks); ++k)
+        if (static_cast<std::size_t>(rewritten_breaks[k].kind) != k)
+            return false;
+    return std::size(rewritten_breaks) == rewritten_break_kinds;
+}
+static_assert(in_kind_order());
+
+// The kind of rewritten line break a column read by the text rules holds,
+// on a line that ends in `style`: the first of the table that it shows, or
+// nullptr for none.
+const RewrittenBreakKind* rewritten_break_in(LineEnds style, const ColumnLineEnds& ends)
+{
+    for (const RewrittenBreakKind& kind : rewritten_breaks)
+        if (kind.style == style && ends.*kind.shown_by)
+            return &kind;
+    return nullptr;
 }
 
 // A value whose line break was rewritten: a short note on its line, which
 // the note on the text's line ends at the end of the report explains.
 void note_line_end_rewritten(LineCheck& check, LineEnds style, const FieldSpec& field, const ColumnLineEnds& ends)
 {
-    RewrittenBreak kind{};
-    if (!rewritten_break_in(style, ends, kind))
+    const RewrittenBreakKind* const kind = rewritten_break_in(style, ends);
+    if (kind == nullptr)
         return;
     if (!check.any_rewritten) {
         check.any_rewritten = true;
         for (std::size_t& values : check.rewritten)
             values = 0;
     }
-    ++check.rewritten[static_cast<unsigned>(kind)];
+    ++check.rewritten[static_cast<std::size_t>(kind->kind)];
     CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::none, field.name);
     if (message == nullptr)
         return;
     ReportLine& text = message->text;
     add_text(text, field_name_text(field.name));
-    switch (kind) {
-    case RewrittenBreak::in_cr_lines:
-        add_text(text, " holds CR (0D) where the dump most likely wrote a line break as CR LF; CR is stored");
-        break;
-    case RewrittenBreak::in_cr_cr_lf_lines:
-        add_text(text,
-            " holds CR LF (0D 0A) where the dump most likely wrote a line break as CR LF; CR LF is stored");
-        break;
-    case RewrittenBreak::in_lf_lines:
-        add_text(text,
-            " holds CR LF (0D 0A), read as LF, where the dump most likely wrote a CR LF of the record as "
-            "CR CR LF; LF is stored");
-        break;
-    case RewrittenBreak::bare_lf_in_cr_lf_lines:
-        add_text(text, " holds an LF (0A) alone, which the dump never writes, most likely for a CR of the record; LF is stored");
-        break;
-    case RewrittenBreak::cr_added_in_cr_lf_lines:
-        add_text(text,
-            " holds CR CR CR LF, read as CR CR LF, where the dump most likely wrote a CR LF of the record as "
-            "CR CR LF; CR CR LF is stored");
-        break;
-    }
+    add_text(text, kind->value_words);
     add_text(text, " (see the note on line ends below)");
 }
 
@@ -127,12 +151,12 @@ void note_line_end_rewritten(LineCheck& check, LineEnds style, const FieldSpec& 
 void note_missing_closing_separator(
     LineCheck& check, TextInput& input, const FieldSpec& field, const ColumnLineEnds& ends)
 {
-    if (ends.last != text::line_feed && ends.last != text::carriage_return)
+    if (!text::is_line_end(ends.last))
         return;
     if (input.position == input.end && !refill_text(input))
         return;
     const unsigned char after = input.buffer[input.position];
-    if (after == text::line_feed || after == text::carriage_return)
+    if (text::is_line_end(after))
         return;
     check.ran_into_next_line = true;
     CheckMessage* const message = begin_message(check, ends.line, true, ReportCause::line_ends, field.name);
@@ -360,6 +384,11 @@ struct LinePacking {
 }
 
 }  // namespace
+
+const RewrittenBreakNote& rewritten_break_note(std::size_t kind)
+{
+    return rewritten_breaks[kind].text_note;
+}
 
 void pack_line(const RecordLayout& layout, TextInput& input, unsigned char* record, LineCheck* check)
 {

@@ -40,6 +40,17 @@ enum class RewrittenBreak : unsigned {
 };
 inline constexpr std::size_t rewritten_break_kinds = 5;
 
+// The words of the note on the text's line ends for a kind of rewritten
+// line break: the lines it is found on, and what the values there hold,
+// which tools rewrite line ends so, and what gives the dump's text back.
+struct RewrittenBreakNote {
+    const char* lines;
+    const char* what;
+};
+
+// The note's words for the kind `kind` (a RewrittenBreak's value).
+const RewrittenBreakNote& rewritten_break_note(std::size_t kind);
+
 // What a line's check has found: whether its record holds exactly what the
 // line says, and if not, every field that differs, in words, in record
 // order; and the notes on the line.

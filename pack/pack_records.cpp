@@ -165,42 +165,6 @@ void count_rewritten_breaks(RewrittenBreaks& breaks, const LineCheck& check, std
         ++report.records_rewritten;
 }
 
-// The words of the note on each kind of rewritten line break, in the order
-// of RewrittenBreak: the lines it is found on, and what was stored there,
-// which tools rewrite line ends so, and what gives the dump's text back.
-struct RewrittenBreakWords {
-    const char* lines;
-    const char* what;
-};
-constexpr RewrittenBreakWords rewritten_break_words[rewritten_break_kinds] = {
-    {"CR alone",
-        " CR where the dump wrote a line break as CR LF, and CR is stored in its place: vim's "
-        "ff=mac and unix2mac write every CR LF as CR; restore the text with mac2unix, or in vim with "
-        ":e ++ff=mac and then :set ff=dos, and pack it again"},
-    {"CR CR LF",
-        " CR LF where the dump wrote a line break as CR LF, and CR LF is stored in its place: a "
-        "program that writes every LF as CR LF once more (Python's csv module without newline='') "
-        "makes CR CR LF of it; restore the text with dos2unix and pack it again"},
-    {"LF",
-        " CR LF where the dump wrote a CR LF of the record as CR CR LF, and LF is stored in its "
-        "place: dos2unix and vim's ff=unix write every CR LF as LF; restore the text in vim with "
-        ":set ff=dos (unix2dos keeps these CR LF as they are) and pack it again"},
-    {"CR LF",
-        " an LF alone, which the dump never writes, most likely where the record held a CR, and LF "
-        "is stored in its place: mac2unix writes every CR as LF, and is for texts whose lines end "
-        "in CR alone; pack the text the dump wrote, or put the CR back in place of the LF, and pack "
-        "it again"},
-    {"CR LF",
-        " CR CR CR LF where the dump wrote a CR LF of the record as CR CR LF, and CR CR LF is stored "
-        "in its place: unix2dos writes a CR more before it, and is for texts whose lines end in LF; "
-        "pack the text the dump wrote, or take the CR out, and pack it again"},
-};
-static_assert(static_cast<std::size_t>(RewrittenBreak::in_cr_lines) == 0 &&
-    static_cast<std::size_t>(RewrittenBreak::in_cr_cr_lf_lines) == 1 &&
-    static_cast<std::size_t>(RewrittenBreak::in_lf_lines) == 2 &&
-    static_cast<std::size_t>(RewrittenBreak::bare_lf_in_cr_lf_lines) == 3 &&
-    static_cast<std::size_t>(RewrittenBreak::cr_added_in_cr_lf_lines) == 4);
-
 // The note on the text's line ends, one for each kind of rewritten line
 // break, with the count of values and the first line.
 void note_rewritten_breaks(LossReport& report, const RewrittenBreaks& breaks)
@@ -212,11 +176,11 @@ void note_rewritten_breaks(LossReport& report, const RewrittenBreaks& breaks)
         ReportLine line;
         add_number(line, values);
         add_text(line, values == 1 ? " value on lines that end in " : " values on lines that end in ");
-        add_text(line, rewritten_break_words[k].lines);
+        add_text(line, rewritten_break_note(k).lines);
         add_text(line, ", the first on line ");
         add_number(line, breaks.first_line[k]);
         add_text(line, values == 1 ? ", holds" : ", hold");
-        add_text(line, rewritten_break_words[k].what);
+        add_text(line, rewritten_break_note(k).what);
         report_note(report, line, ReportCause::line_ends);
     }
 }

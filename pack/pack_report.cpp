@@ -66,11 +66,6 @@ bool has_no_code(const CharacterRoundTrip& codes)
         std::memcmp(codes.there.bytes, codes.back.bytes, codes.there.size) == 0;
 }
 
-bool comes_back(const CharacterRoundTrip& codes, const unsigned char* bytes, std::size_t size)
-{
-    return codes.back.size == size && std::memcmp(codes.back.bytes, bytes, size) == 0;
-}
-
 // The message of the first character of a field that does not come back.
 void add_lost_character(
     ReportLine& line, unsigned code_page, const unsigned char* character, std::size_t size)

@@ -57,7 +57,7 @@ void pass_over_byte(TextInput& input, SkipState& state, PassedText& passed, unsi
         }
         end_byte_order_mark(input, state, passed);
     }
-    if (byte == text::line_feed || byte == text::carriage_return) {
+    if (text::is_line_end(byte)) {
         // The bytes here are as they stand in the input: CR LF is one line
         // end.
         const bool second_of_pair = byte == text::line_feed && state.after_carriage_return;

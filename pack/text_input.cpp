@@ -155,7 +155,7 @@ bool line_end_next(TextInput& input)
     if (input.position == input.end && !refill_text(input))
         return false;
     const unsigned char next = input.buffer[input.position];
-    return next == text::carriage_return || next == text::line_feed;
+    return text::is_line_end(next);
 }
 
 bool skip_to_separator(TextInput& input)

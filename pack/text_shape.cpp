@@ -11,8 +11,6 @@
 namespace bitext {
 namespace {
 
-constexpr unsigned char utf8_mark[] = {0xEF, 0xBB, 0xBF};
-
 bool starts_with(const unsigned char* bytes, std::size_t count, const unsigned char* prefix, std::size_t size)
 {
     return count >= size && std::memcmp(bytes, prefix, size) == 0;
@@ -50,11 +48,6 @@ bool holds_many_zero_bytes(const unsigned char* bytes, std::size_t count)
     for (std::size_t i = 0; i < count; ++i)
         zeros += bytes[i] == 0 ? 1 : 0;
     return zeros * 8 >= count;
-}
-
-bool is_line_end(unsigned char byte)
-{
-    return byte == text::carriage_return || byte == text::line_feed;
 }
 
 // The code unit at place k of a text in UTF-16 or UTF-32 of that byte
@@ -109,22 +102,27 @@ void judge_encoding(TextShape& shape, const unsigned char* bytes, std::size_t co
     }
 }
 
-// The leading bytes of the kinds of file that are no text, and what each is.
+// The leading bytes of the kinds of file that are no text, and what each
+// is and what to do with it, in words.
 struct FileSignature {
     unsigned char bytes[6];
     std::size_t size;
-    NoTextKind kind;
+    const char* words;
 };
 
 constexpr FileSignature file_signatures[] = {
-    {{0x1F, 0x8B}, 2, NoTextKind::gzip},
-    {{'B', 'Z', 'h'}, 3, NoTextKind::bzip2},
-    {{0xFD, '7', 'z', 'X', 'Z', 0x00}, 6, NoTextKind::xz},
-    {{0x28, 0xB5, 0x2F, 0xFD}, 4, NoTextKind::zstd},
-    {{'P', 'K', 0x03, 0x04}, 4, NoTextKind::zip},
-    {{0x7F, 'E', 'L', 'F'}, 4, NoTextKind::elf_executable},
-    {{'M', 'Z'}, 2, NoTextKind::windows_executable},
+    {{0x1F, 0x8B}, 2, "it is compressed with gzip: unpack it with gunzip and pack the text"},
+    {{'B', 'Z', 'h'}, 3, "it is compressed with bzip2: unpack it with bunzip2 and pack the text"},
+    {{0xFD, '7', 'z', 'X', 'Z', 0x00}, 6, "it is compressed with xz: unpack it with unxz and pack the text"},
+    {{0x28, 0xB5, 0x2F, 0xFD}, 4, "it is compressed with zstd: unpack it with unzstd and pack the text"},
+    {{'P', 'K', 0x03, 0x04}, 4, "it is a zip archive: unpack it with unzip and pack the text"},
+    {{0x7F, 'E', 'L', 'F'}, 4, "it is a program (an ELF executable), not the text of a table"},
+    {{'M', 'Z'}, 2, "it is a Windows program (MZ), not the text of a table"},
 };
+
+// The words for a text in UTF-16 without its byte-order mark.
+constexpr const char* utf16_words =
+    "every other byte is a NUL, as in UTF-16 text: save it as UTF-8 and pack it again";
 
 // Whether the input is certainly no text: it starts neither with the
 // byte-order mark, nor with '|', nor with a line end, as every text a dump
@@ -133,7 +131,8 @@ constexpr FileSignature file_signatures[] = {
 // signature, UTF-16 (every other byte a NUL), or else a table of records.
 void judge_no_text(TextShape& shape, const unsigned char* bytes, std::size_t count)
 {
-    if (count == 0 || bytes[0] == utf8_mark[0] || bytes[0] == text::separator || is_line_end(bytes[0]))
+    if (count == 0 || bytes[0] == text::byte_order_mark[0] || bytes[0] == text::separator ||
+        text::is_line_end(bytes[0]))
         return;
     const void* const nul = std::memchr(bytes, 0, count);
     if (nul == nullptr)
@@ -142,7 +141,7 @@ void judge_no_text(TextShape& shape, const unsigned char* bytes, std::size_t cou
     shape.first_nul = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes);
     for (const FileSignature& signature : file_signatures) {
         if (starts_with(bytes, count, signature.bytes, signature.size)) {
-            shape.no_text_kind = signature.kind;
+            shape.no_text_words = signature.words;
             return;
         }
     }
@@ -155,37 +154,22 @@ void judge_no_text(TextShape& shape, const unsigned char* bytes, std::size_t cou
     const bool low_zero = 8 * even_nuls >= 7 * pairs && 8 * odd_nuls <= pairs;
     const bool high_zero = 8 * odd_nuls >= 7 * pairs && 8 * even_nuls <= pairs;
     if (pairs >= 4 && (low_zero || high_zero))
-        shape.no_text_kind = NoTextKind::utf16;
+        shape.no_text_words = utf16_words;
 }
 
-// One record's columns as a reader takes them, in the raw bytes: the
-// separator search, then five columns each ended by a separator.
-struct RecordColumns {
-    const unsigned char* columns[field_count];
-    std::size_t lengths[field_count];
-    std::size_t end;  // just after the closing separator
-};
-
-bool next_record_columns(
-    const unsigned char* bytes, std::size_t count, std::size_t& at, RecordColumns& record)
+// Where the first record ends in the raw bytes, as a reader takes it: just
+// after the separator that closes its last column, once the search has
+// found the one that opens it; 0 when the bytes end before it.
+std::size_t first_record_end(const unsigned char* bytes, std::size_t count)
 {
-    const void* opening = std::memchr(bytes + at, text::separator, count - at);
-    if (opening == nullptr)
-        return false;
-    std::size_t from = static_cast<std::size_t>(static_cast<const unsigned char*>(opening) - bytes) + 1;
-    for (std::size_t k = 0; k < field_count; ++k) {
-        const void* separator = std::memchr(bytes + from, text::separator, count - from);
+    std::size_t from = 0;
+    for (std::size_t k = 0; k <= field_count; ++k) {
+        const void* const separator = std::memchr(bytes + from, text::separator, count - from);
         if (separator == nullptr)
-            return false;
-        const std::size_t end =
-            static_cast<std::size_t>(static_cast<const unsigned char*>(separator) - bytes);
-        record.columns[k] = bytes + from;
-        record.lengths[k] = end - from;
-        from = end + 1;
+            return 0;
+        from = static_cast<std::size_t>(static_cast<const unsigned char*>(separator) - bytes) + 1;
     }
-    record.end = from;
-    at = from;
-    return true;
+    return from;
 }
 
 // Whether at least two whole lines open with a separator, and every whole
@@ -198,23 +182,19 @@ bool next_record_columns(
 // value that holds a separator, which dump reports.
 bool judge_no_line_closed(const unsigned char* bytes, std::size_t count)
 {
+    bool every_line_short = true;
     std::size_t open_lines = 0;
-    std::size_t i = starts_with(bytes, count, utf8_mark, sizeof utf8_mark) ? sizeof utf8_mark : 0;
-    while (i < count) {
-        std::size_t end = i;
+    for_each_whole_line(bytes, count, [&](const unsigned char* from, const unsigned char* to) {
+        if (from == to)
+            return true;
         std::size_t separators = 0;
-        for (; end < count && !is_line_end(bytes[end]); ++end)
-            separators += bytes[end] == text::separator ? 1 : 0;
-        if (end == count)
-            break;  // a line not whole yet
-        if (end > i) {
-            if (separators != field_count)
-                return false;
-            open_lines += bytes[i] == text::separator ? 1 : 0;
-        }
-        i = end + 1;
-    }
-    return open_lines >= 2;
+        for (const unsigned char* at = from; at < to; ++at)
+            separators += *at == text::separator ? 1 : 0;
+        every_line_short = separators == field_count;
+        open_lines += *from == text::separator ? 1 : 0;
+        return every_line_short;
+    });
+    return every_line_short && open_lines >= 2;
 }
 
 }  // namespace
@@ -225,10 +205,9 @@ TextShape judge_text_shape(const RecordLayout& layout, const unsigned char* byte
     judge_encoding(shape, bytes, count);
     if (shape.encoding != TextEncoding::utf8)
         return shape;
-    std::size_t at = 0;
-    RecordColumns first{};
-    if (next_record_columns(bytes, count, at, first))
-        shape.line_ends = line_ends_at(bytes, count, first.end, false);
+    const std::size_t first_end = first_record_end(bytes, count);
+    if (first_end != 0)
+        shape.line_ends = line_ends_at(bytes, count, first_end, false);
     judge_no_text(shape, bytes, count);
     if (shape.no_text)
         return shape;
@@ -258,61 +237,28 @@ const char* encoding_name(TextEncoding encoding)
 
 namespace {
 
-// The layout whose table the input most likely is: one whose records its
-// length is a whole number of, this one first, where the length is known.
-const RecordLayout& layout_of_table(const RecordLayout& layout, long long input_size)
-{
-    if (input_size > 0) {
-        const auto size = static_cast<unsigned long long>(input_size);
-        if (size % layout.record_size == 0)
-            return layout;
-        for (const RecordLayout& other : record_layouts)
-            if (size % other.record_size == 0)
-                return other;
-    }
-    return layout;
-}
-
-// What to do with an input that is no text, by what it most likely is.
+// What to do with an input that is no text, by what it most likely is:
+// the words judged for it, or, for a table of records, the tools for the
+// layout its length fits.
 void add_what_it_is(ReportLine& line, const RecordLayout& layout, const TextShape& shape, long long input_size)
 {
-    switch (shape.no_text_kind) {
-    case NoTextKind::records: {
-        const RecordLayout& table = layout_of_table(layout, input_size);
-        add_text(line, "is it a table of ");
-        add_number(line, table.record_size);
-        add_text(line, "-byte records? dump");
-        add_number(line, table.record_size);
-        add_text(line, " turns one into the text that pack");
-        add_number(line, table.record_size);
-        add_text(line, " reads");
+    if (shape.no_text_words != nullptr) {
+        add_text(line, shape.no_text_words);
         return;
     }
-    case NoTextKind::gzip:
-        add_text(line, "it is compressed with gzip: unpack it with gunzip and pack the text");
-        return;
-    case NoTextKind::bzip2:
-        add_text(line, "it is compressed with bzip2: unpack it with bunzip2 and pack the text");
-        return;
-    case NoTextKind::xz:
-        add_text(line, "it is compressed with xz: unpack it with unxz and pack the text");
-        return;
-    case NoTextKind::zstd:
-        add_text(line, "it is compressed with zstd: unpack it with unzstd and pack the text");
-        return;
-    case NoTextKind::zip:
-        add_text(line, "it is a zip archive: unpack it with unzip and pack the text");
-        return;
-    case NoTextKind::elf_executable:
-        add_text(line, "it is a program (an ELF executable), not the text of a table");
-        return;
-    case NoTextKind::windows_executable:
-        add_text(line, "it is a Windows program (MZ), not the text of a table");
-        return;
-    case NoTextKind::utf16:
-        add_text(line, "every other byte is a NUL, as in UTF-16 text: save it as UTF-8 and pack it again");
-        return;
-    }
+    // The layout whose table the input most likely is: this one, unless
+    // its length, where it is known, is a whole number of another's records
+    // and not of this one's.
+    const RecordLayout* const other =
+        input_size > 0 ? layout_of_length(layout, static_cast<unsigned long long>(input_size)) : nullptr;
+    const RecordLayout& table = other != nullptr ? *other : layout;
+    add_text(line, "is it a table of ");
+    add_number(line, table.record_size);
+    add_text(line, "-byte records? dump");
+    add_number(line, table.record_size);
+    add_text(line, " turns one into the text that pack");
+    add_number(line, table.record_size);
+    add_text(line, " reads");
 }
 
 // "the Japanese column (ja_text) holds Korean text and the Korean column

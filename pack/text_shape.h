@@ -15,7 +15,9 @@
 #define BITEXT_PACK_TEXT_SHAPE_H
 
 #include <cstddef>
+#include <cstring>
 
+#include "layouts/interchange_text.h"
 #include "layouts/record_layout.h"
 #include "pack/text_input.h"
 #include "report/loss_report.h"
@@ -25,17 +27,34 @@ namespace bitext {
 inline constexpr std::size_t judged_bytes_at_least = 4096;
 inline constexpr std::size_t judged_bytes_at_most = 4096;
 
-enum class TextEncoding { utf8, utf16le, utf16be, utf32le, utf32be };
+// Calls visit(from, to) for each whole line [from, to) of the `count` bytes
+// at `bytes`, after the byte-order mark where they start with it, as long
+// as visit gives true. Every CR and every LF ends a line, so a CR LF ends
+// a line and a blank one after it; the line that the end of the bytes cuts
+// is not whole yet and is not visited.
+template <typename Visit>
+void for_each_whole_line(const unsigned char* bytes, std::size_t count, Visit visit)
+{
+    constexpr std::size_t mark = text::byte_order_mark.size();
+    std::size_t i = count >= mark && std::memcmp(bytes, text::byte_order_mark.data(), mark) == 0 ? mark : 0;
+    while (i < count) {
+        std::size_t end = i;
+        while (end < count && !text::is_line_end(bytes[end]))
+            ++end;
+        if (end == count || !visit(bytes + i, bytes + end))
+            return;
+        i = end + 1;
+    }
+}
 
-// What an input that is no text at all most likely is.
-enum class NoTextKind { records, gzip, bzip2, xz, zstd, zip, elf_executable, windows_executable, utf16 };
+enum class TextEncoding { utf8, utf16le, utf16be, utf32le, utf32be };
 
 struct TextShape {
     TextEncoding encoding = TextEncoding::utf8;
     bool encoding_marked = false;  // the text starts with that encoding's byte-order mark
     bool dump_shaped = false;      // in that encoding, it starts as a line of a dump: |0| or |1|
     bool no_text = false;          // neither the byte-order mark nor '|' first, and a NUL early on
-    NoTextKind no_text_kind = NoTextKind::records;
+    const char* no_text_words = nullptr;         // what it most likely is, in words; nullptr: records
     std::size_t first_nul = 0;                   // where, from 0
     unsigned code_page_save = 0;                 // a code page of the registry: the language columns read as it
     const RecordLayout* other_layout = nullptr;  // whose order the language columns follow

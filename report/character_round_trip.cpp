@@ -30,4 +30,9 @@ CharacterRoundTrip round_trip_character(
     return trip;
 }
 
+bool comes_back(const CharacterRoundTrip& trip, const unsigned char* bytes, std::size_t count)
+{
+    return trip.back.size == count && std::memcmp(trip.back.bytes, bytes, count) == 0;
+}
+
 }  // namespace bitext

@@ -31,6 +31,10 @@ struct CharacterRoundTrip {
 CharacterRoundTrip round_trip_character(
     unsigned code_page, CharacterFrom from, const unsigned char* bytes, std::size_t count);
 
+// Whether a round trip gives back exactly the `count` bytes at `bytes`, the
+// character it was made of.
+bool comes_back(const CharacterRoundTrip& trip, const unsigned char* bytes, std::size_t count);
+
 }  // namespace bitext
 
 #endif
