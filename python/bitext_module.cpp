@@ -94,30 +94,45 @@ static int unpack_arguments(const char* function, PyObject* const* args, Py_ssiz
     return 0;
 }
 
-/* The numbers of the library's code pages, as "932, 949". */
-static PyObject* code_pages_text(void)
+/* At most this many layouts and code pages are handed back. */
+static const size_t registry_most = 64;
+
+/* The numbers of the library's code pages, in the order of its registry,
+ * and how many there are. */
+static size_t library_code_pages(unsigned (&numbers)[registry_most])
 {
-    unsigned numbers[16];
-    size_t count = bitext_code_pages(numbers, sizeof numbers / sizeof numbers[0]);
-    if (count > sizeof numbers / sizeof numbers[0])
-        count = sizeof numbers / sizeof numbers[0];
-    char text[256] = "";
+    const size_t count = bitext_code_pages(numbers, registry_most);
+    return count < registry_most ? count : registry_most;
+}
+
+/* The record sizes of the library's layouts, likewise. */
+static size_t library_layout_sizes(size_t (&sizes)[registry_most])
+{
+    const size_t count = bitext_layout_sizes(sizes, registry_most);
+    return count < registry_most ? count : registry_most;
+}
+
+/* The first `count` of `numbers` as "932, 949", for a message, in `text`
+ * of `size` bytes. */
+template <typename Number>
+static void write_list(const Number* numbers, size_t count, char* text, size_t size)
+{
     size_t used = 0;
+    text[0] = '\0';
     for (size_t k = 0; k < count; ++k) {
-        const int written = snprintf(text + used, sizeof text - used, "%s%u", used > 0 ? ", " : "", numbers[k]);
-        if (written > 0 && (size_t)written < sizeof text - used)
+        const int written =
+            snprintf(text + used, size - used, "%s%llu", k > 0 ? ", " : "", (unsigned long long)numbers[k]);
+        if (written > 0 && (size_t)written < size - used)
             used += (size_t)written;
     }
-    return PyUnicode_FromString(text);
 }
 
 static void raise_no_code_page(PyObject* number)
 {
-    PyObject* const known = code_pages_text();
-    if (known != NULL) {
-        PyErr_Format(PyExc_ValueError, "no code page %R: the code pages are %U", number, known);
-        Py_DECREF(known);
-    }
+    unsigned numbers[registry_most];
+    char known[256];
+    write_list(numbers, library_code_pages(numbers), known, sizeof known);
+    PyErr_Format(PyExc_ValueError, "no code page %R: the code pages are %s", number, known);
 }
 
 /* The code page a number names; ValueError for none the library has. */
@@ -138,6 +153,14 @@ static int code_page_of(PyObject* number, unsigned* code_page)
     }
     raise_no_code_page(number);
     return -1;
+}
+
+static void raise_no_layout(Py_ssize_t size)
+{
+    size_t sizes[registry_most];
+    char known[256];
+    write_list(sizes, library_layout_sizes(sizes), known, sizeof known);
+    PyErr_Format(PyExc_ValueError, "no layout of %zd bytes: the layouts are of %s bytes", size, known);
 }
 
 /* The mode an errors argument names; for a name other than strict,
@@ -1130,20 +1153,6 @@ static PyObject* whole_characters_function(PyObject* module, PyObject* const* ar
  * Layouts
  */
 
-static void raise_no_layout(Py_ssize_t size)
-{
-    size_t sizes[64];
-    const size_t count = bitext_layout_sizes(sizes, 64);
-    char text[256] = "";
-    size_t used = 0;
-    for (size_t k = 0; k < count && k < 64; ++k) {
-        const int written = snprintf(text + used, sizeof text - used, "%s%zu", k > 0 ? ", " : "", sizes[k]);
-        if (written > 0 && (size_t)written < sizeof text - used)
-            used += (size_t)written;
-    }
-    PyErr_Format(PyExc_ValueError, "no layout of %zd bytes: the layouts are of %s bytes", size, text);
-}
-
 static PyObject* layout_tuple(const bitext_layout_info* info)
 {
     PyObject* const fields = PyTuple_New(BITEXT_FIELD_COUNT);
@@ -1199,9 +1208,6 @@ static PyObject* tuple_of_numbers(const Number* numbers, size_t count)
     return tuple;
 }
 
-/* At most this many layouts and code pages are handed back. */
-static const size_t registry_most = 64;
-
 PyDoc_STRVAR(layout_sizes_doc,
     "layout_sizes()\n--\n\n"
     "The record sizes of the library's layouts, in the order of its registry.");
@@ -1211,8 +1217,7 @@ static PyObject* layout_sizes_function(PyObject* module, PyObject* unused)
     (void)module;
     (void)unused;
     size_t sizes[registry_most];
-    const size_t count = bitext_layout_sizes(sizes, registry_most);
-    return tuple_of_numbers(sizes, count < registry_most ? count : registry_most);
+    return tuple_of_numbers(sizes, library_layout_sizes(sizes));
 }
 
 PyDoc_STRVAR(code_page_numbers_doc,
@@ -1224,8 +1229,7 @@ static PyObject* code_page_numbers_function(PyObject* module, PyObject* unused)
     (void)module;
     (void)unused;
     unsigned numbers[registry_most];
-    const size_t count = bitext_code_pages(numbers, registry_most);
-    return tuple_of_numbers(numbers, count < registry_most ? count : registry_most);
+    return tuple_of_numbers(numbers, library_code_pages(numbers));
 }
 
 PyDoc_STRVAR(has_code_page_doc,
