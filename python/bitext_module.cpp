@@ -163,6 +163,20 @@ static void raise_no_layout(Py_ssize_t size)
     PyErr_Format(PyExc_ValueError, "no layout of %zd bytes: the layouts are of %s bytes", size, known);
 }
 
+/* The layout of records of as many bytes as a number says; ValueError for
+ * none the library has. */
+static int layout_of(PyObject* number, bitext_layout_info* layout)
+{
+    const Py_ssize_t size = PyNumber_AsSsize_t(number, PyExc_OverflowError);
+    if (size == -1 && PyErr_Occurred())
+        return -1;
+    if (size < 0 || bitext_layout((size_t)size, layout) != BITEXT_OK) {
+        raise_no_layout(size);
+        return -1;
+    }
+    return 0;
+}
+
 /* The mode an errors argument names; for a name other than strict,
  * replace and bestfit, *handler is the registered error handler (a new
  * reference), and LookupError is raised for a name with none. */
@@ -1181,14 +1195,9 @@ PyDoc_STRVAR(layout_doc,
 static PyObject* layout_function(PyObject* module, PyObject* size_object)
 {
     (void)module;
-    const Py_ssize_t size = PyNumber_AsSsize_t(size_object, PyExc_OverflowError);
-    if (size == -1 && PyErr_Occurred())
-        return NULL;
     bitext_layout_info info;
-    if (size < 0 || bitext_layout((size_t)size, &info) != BITEXT_OK) {
-        raise_no_layout(size);
+    if (layout_of(size_object, &info) != 0)
         return NULL;
-    }
     return layout_tuple(&info);
 }
 
@@ -1398,14 +1407,10 @@ static PyObject* run_table_function(PyObject* module, PyObject* const* args, Py_
         return NULL;
     }
     const int pack = strcmp(tool, "pack") == 0;
-    const Py_ssize_t size = PyNumber_AsSsize_t(values[1], PyExc_OverflowError);
-    if (size == -1 && PyErr_Occurred())
+    bitext_layout_info layout;
+    if (layout_of(values[1], &layout) != 0)
         return NULL;
-    bitext_layout_info info;
-    if (size < 0 || bitext_layout((size_t)size, &info) != BITEXT_OK) {
-        raise_no_layout(size);
-        return NULL;
-    }
+    const size_t size = layout.record_size;
     const int check = PyObject_IsTrue(values[3]);
     if (check < 0)
         return NULL;
@@ -1419,8 +1424,8 @@ static PyObject* run_table_function(PyObject* module, PyObject* const* args, Py_
     /* Room for about what a dump or a pack writes, so that it seldom grows. */
     reserve_bytes(&capture.output, check ? 0 : input.size + input.size / 2 + 64);
     Py_BEGIN_ALLOW_THREADS
-    status = pack ? bitext_pack_text((size_t)size, input.bytes, input.size, capture_write, &capture, &run, &result)
-                  : bitext_dump_table((size_t)size, input.bytes, input.size, capture_write, &capture, &run, &result);
+    status = pack ? bitext_pack_text(size, input.bytes, input.size, capture_write, &capture, &run, &result)
+                  : bitext_dump_table(size, input.bytes, input.size, capture_write, &capture, &run, &result);
     Py_END_ALLOW_THREADS
     release_byte_input(&input);
     PyObject* answer = NULL;
@@ -1431,7 +1436,7 @@ static PyObject* run_table_function(PyObject* module, PyObject* const* args, Py_
     } else {
         PyObject* const output = check ? Py_NewRef(Py_None)
                                        : PyBytes_FromStringAndSize(capture.output.bytes, (Py_ssize_t)capture.output.size);
-        PyObject* const report = report_list(&capture, (size_t)size);
+        PyObject* const report = report_list(&capture, size);
         if (output != NULL && report != NULL)
             answer = Py_BuildValue("(NNnnnOi)", output, report, (Py_ssize_t)result.records,
                 (Py_ssize_t)result.records_reported, (Py_ssize_t)result.notes, result.refused ? Py_True : Py_False,
