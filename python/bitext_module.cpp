@@ -135,6 +135,25 @@ static void raise_no_code_page(PyObject* number)
     PyErr_Format(PyExc_ValueError, "no code page %R: the code pages are %s", number, known);
 }
 
+/* Whether a number names a code page the library has: 1, with its number
+ * in *code_page, or 0 (an int too large for a long names none); -1 with
+ * the exception of an object that is no int. */
+static int known_code_page(PyObject* number, unsigned* code_page)
+{
+    const long value = PyLong_AsLong(number);
+    if (value == -1 && PyErr_Occurred()) {
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError))
+            return -1;
+        PyErr_Clear();
+        return 0;
+    }
+    if (value > 0 && (unsigned long)value <= UINT_MAX && bitext_has_code_page((unsigned)value)) {
+        *code_page = (unsigned)value;
+        return 1;
+    }
+    return 0;
+}
+
 /* The code page a number names; ValueError for none the library has. */
 static int code_page_of(PyObject* number, unsigned* code_page)
 {
@@ -142,17 +161,10 @@ static int code_page_of(PyObject* number, unsigned* code_page)
         *code_page = 932; /* the default of decode and encode */
         return 0;
     }
-    const long value = PyLong_AsLong(number);
-    if (value == -1 && PyErr_Occurred()) {
-        if (!PyErr_ExceptionMatches(PyExc_OverflowError))
-            return -1;
-        PyErr_Clear();
-    } else if (value > 0 && (unsigned long)value <= UINT_MAX && bitext_has_code_page((unsigned)value)) {
-        *code_page = (unsigned)value;
-        return 0;
-    }
-    raise_no_code_page(number);
-    return -1;
+    const int known = known_code_page(number, code_page);
+    if (known == 0)
+        raise_no_code_page(number);
+    return known == 1 ? 0 : -1;
 }
 
 static void raise_no_layout(Py_ssize_t size)
@@ -1248,14 +1260,11 @@ PyDoc_STRVAR(has_code_page_doc,
 static PyObject* has_code_page_function(PyObject* module, PyObject* number)
 {
     (void)module;
-    const long value = PyLong_AsLong(number);
-    if (value == -1 && PyErr_Occurred()) {
-        if (!PyErr_ExceptionMatches(PyExc_OverflowError))
-            return NULL;
-        PyErr_Clear();
-        Py_RETURN_FALSE;
-    }
-    return PyBool_FromLong(value > 0 && (unsigned long)value <= UINT_MAX && bitext_has_code_page((unsigned)value));
+    unsigned code_page = 0;
+    const int known = known_code_page(number, &code_page);
+    if (known < 0)
+        return NULL;
+    return PyBool_FromLong(known);
 }
 
 /* ---------------------------------------------------------------------
