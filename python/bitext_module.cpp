@@ -1082,25 +1082,11 @@ static PyObject* bitext_encode_function(PyObject* module, PyObject* const* args,
     return encode_arguments("encode", values[0], values[1], values[2], ERRORS_BEST_FIT);
 }
 
-/* (result, consumed), as a codec's function gives it. */
+/* (result, consumed), as a codec's function gives it; the tuple takes
+ * result over, and Py_BuildValue releases it if the tuple is not made. */
 static PyObject* with_consumed(PyObject* result, Py_ssize_t consumed)
 {
-    if (result == NULL)
-        return NULL;
-    PyObject* const size = PyLong_FromSsize_t(consumed);
-    if (size == NULL) {
-        Py_DECREF(result);
-        return NULL;
-    }
-    PyObject* const pair = PyTuple_New(2);
-    if (pair == NULL) {
-        Py_DECREF(result);
-        Py_DECREF(size);
-        return NULL;
-    }
-    PyTuple_SET_ITEM(pair, 0, result);
-    PyTuple_SET_ITEM(pair, 1, size);
-    return pair;
+    return Py_BuildValue("(Nn)", result, consumed);
 }
 
 PyDoc_STRVAR(codec_decode_doc,
