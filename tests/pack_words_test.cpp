@@ -19,11 +19,10 @@ namespace bitext {
 namespace {
 
 using testing::lines_of;
+using testing::pack_tools;
 using testing::repeated;
 using testing::Tool;
 using testing::tool_name;
-
-const Tool* const pack_tools[] = {&testing::pack110, &testing::pack170};
 
 constexpr FieldName language_fields[] = {FieldName::ja_text, FieldName::ko_text};
 
