@@ -112,6 +112,10 @@ std::string hex_dump(const std::string& data);
 
 std::string read_file(const std::string& path);
 
+// The path of a sample of `layout` in examples/: its table (extension
+// ".bin", as sample110.bin) or its text (".txt").
+std::string sample_path(const RecordLayout& layout, const std::string& extension);
+
 // A record of `layout` with all fields empty and the given flag.
 std::string empty_record(const RecordLayout& layout, unsigned char flag = 0);
 
