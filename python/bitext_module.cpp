@@ -94,30 +94,64 @@ static int unpack_arguments(const char* function, PyObject* const* args, Py_ssiz
     return 0;
 }
 
-/* The numbers of the library's code pages, as "932, 949". */
-static PyObject* code_pages_text(void)
+/* At most this many layouts and code pages are handed back. */
+static const size_t registry_most = 64;
+
+/* The numbers of the library's code pages, in the order of its registry,
+ * and how many there are. */
+static size_t library_code_pages(unsigned (&numbers)[registry_most])
 {
-    unsigned numbers[16];
-    size_t count = bitext_code_pages(numbers, sizeof numbers / sizeof numbers[0]);
-    if (count > sizeof numbers / sizeof numbers[0])
-        count = sizeof numbers / sizeof numbers[0];
-    char text[256] = "";
+    const size_t count = bitext_code_pages(numbers, registry_most);
+    return count < registry_most ? count : registry_most;
+}
+
+/* The record sizes of the library's layouts, likewise. */
+static size_t library_layout_sizes(size_t (&sizes)[registry_most])
+{
+    const size_t count = bitext_layout_sizes(sizes, registry_most);
+    return count < registry_most ? count : registry_most;
+}
+
+/* The first `count` of `numbers` as "932, 949", for a message, in `text`
+ * of `size` bytes. */
+template <typename Number>
+static void write_list(const Number* numbers, size_t count, char* text, size_t size)
+{
     size_t used = 0;
+    text[0] = '\0';
     for (size_t k = 0; k < count; ++k) {
-        const int written = snprintf(text + used, sizeof text - used, "%s%u", used > 0 ? ", " : "", numbers[k]);
-        if (written > 0 && (size_t)written < sizeof text - used)
+        const int written =
+            snprintf(text + used, size - used, "%s%llu", k > 0 ? ", " : "", (unsigned long long)numbers[k]);
+        if (written > 0 && (size_t)written < size - used)
             used += (size_t)written;
     }
-    return PyUnicode_FromString(text);
 }
 
 static void raise_no_code_page(PyObject* number)
 {
-    PyObject* const known = code_pages_text();
-    if (known != NULL) {
-        PyErr_Format(PyExc_ValueError, "no code page %R: the code pages are %U", number, known);
-        Py_DECREF(known);
+    unsigned numbers[registry_most];
+    char known[256];
+    write_list(numbers, library_code_pages(numbers), known, sizeof known);
+    PyErr_Format(PyExc_ValueError, "no code page %R: the code pages are %s", number, known);
+}
+
+/* Whether a number names a code page the library has: 1, with its number
+ * in *code_page, or 0 (an int too large for a long names none); -1 with
+ * the exception of an object that is no int. */
+static int known_code_page(PyObject* number, unsigned* code_page)
+{
+    const long value = PyLong_AsLong(number);
+    if (value == -1 && PyErr_Occurred()) {
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError))
+            return -1;
+        PyErr_Clear();
+        return 0;
     }
+    if (value > 0 && (unsigned long)value <= UINT_MAX && bitext_has_code_page((unsigned)value)) {
+        *code_page = (unsigned)value;
+        return 1;
+    }
+    return 0;
 }
 
 /* The code page a number names; ValueError for none the library has. */
@@ -127,17 +161,32 @@ static int code_page_of(PyObject* number, unsigned* code_page)
         *code_page = 932; /* the default of decode and encode */
         return 0;
     }
-    const long value = PyLong_AsLong(number);
-    if (value == -1 && PyErr_Occurred()) {
-        if (!PyErr_ExceptionMatches(PyExc_OverflowError))
-            return -1;
-        PyErr_Clear();
-    } else if (value > 0 && (unsigned long)value <= UINT_MAX && bitext_has_code_page((unsigned)value)) {
-        *code_page = (unsigned)value;
-        return 0;
+    const int known = known_code_page(number, code_page);
+    if (known == 0)
+        raise_no_code_page(number);
+    return known == 1 ? 0 : -1;
+}
+
+static void raise_no_layout(Py_ssize_t size)
+{
+    size_t sizes[registry_most];
+    char known[256];
+    write_list(sizes, library_layout_sizes(sizes), known, sizeof known);
+    PyErr_Format(PyExc_ValueError, "no layout of %zd bytes: the layouts are of %s bytes", size, known);
+}
+
+/* The layout of records of as many bytes as a number says; ValueError for
+ * none the library has. */
+static int layout_of(PyObject* number, bitext_layout_info* layout)
+{
+    const Py_ssize_t size = PyNumber_AsSsize_t(number, PyExc_OverflowError);
+    if (size == -1 && PyErr_Occurred())
+        return -1;
+    if (size < 0 || bitext_layout((size_t)size, layout) != BITEXT_OK) {
+        raise_no_layout(size);
+        return -1;
     }
-    raise_no_code_page(number);
-    return -1;
+    return 0;
 }
 
 /* The mode an errors argument names; for a name other than strict,
@@ -1033,25 +1082,11 @@ static PyObject* bitext_encode_function(PyObject* module, PyObject* const* args,
     return encode_arguments("encode", values[0], values[1], values[2], ERRORS_BEST_FIT);
 }
 
-/* (result, consumed), as a codec's function gives it. */
+/* (result, consumed), as a codec's function gives it; the tuple takes
+ * result over, and Py_BuildValue releases it if the tuple is not made. */
 static PyObject* with_consumed(PyObject* result, Py_ssize_t consumed)
 {
-    if (result == NULL)
-        return NULL;
-    PyObject* const size = PyLong_FromSsize_t(consumed);
-    if (size == NULL) {
-        Py_DECREF(result);
-        return NULL;
-    }
-    PyObject* const pair = PyTuple_New(2);
-    if (pair == NULL) {
-        Py_DECREF(result);
-        Py_DECREF(size);
-        return NULL;
-    }
-    PyTuple_SET_ITEM(pair, 0, result);
-    PyTuple_SET_ITEM(pair, 1, size);
-    return pair;
+    return Py_BuildValue("(Nn)", result, consumed);
 }
 
 PyDoc_STRVAR(codec_decode_doc,
@@ -1130,20 +1165,6 @@ static PyObject* whole_characters_function(PyObject* module, PyObject* const* ar
  * Layouts
  */
 
-static void raise_no_layout(Py_ssize_t size)
-{
-    size_t sizes[64];
-    const size_t count = bitext_layout_sizes(sizes, 64);
-    char text[256] = "";
-    size_t used = 0;
-    for (size_t k = 0; k < count && k < 64; ++k) {
-        const int written = snprintf(text + used, sizeof text - used, "%s%zu", k > 0 ? ", " : "", sizes[k]);
-        if (written > 0 && (size_t)written < sizeof text - used)
-            used += (size_t)written;
-    }
-    PyErr_Format(PyExc_ValueError, "no layout of %zd bytes: the layouts are of %s bytes", size, text);
-}
-
 static PyObject* layout_tuple(const bitext_layout_info* info)
 {
     PyObject* const fields = PyTuple_New(BITEXT_FIELD_COUNT);
@@ -1172,14 +1193,9 @@ PyDoc_STRVAR(layout_doc,
 static PyObject* layout_function(PyObject* module, PyObject* size_object)
 {
     (void)module;
-    const Py_ssize_t size = PyNumber_AsSsize_t(size_object, PyExc_OverflowError);
-    if (size == -1 && PyErr_Occurred())
-        return NULL;
     bitext_layout_info info;
-    if (size < 0 || bitext_layout((size_t)size, &info) != BITEXT_OK) {
-        raise_no_layout(size);
+    if (layout_of(size_object, &info) != 0)
         return NULL;
-    }
     return layout_tuple(&info);
 }
 
@@ -1199,9 +1215,6 @@ static PyObject* tuple_of_numbers(const Number* numbers, size_t count)
     return tuple;
 }
 
-/* At most this many layouts and code pages are handed back. */
-static const size_t registry_most = 64;
-
 PyDoc_STRVAR(layout_sizes_doc,
     "layout_sizes()\n--\n\n"
     "The record sizes of the library's layouts, in the order of its registry.");
@@ -1211,8 +1224,7 @@ static PyObject* layout_sizes_function(PyObject* module, PyObject* unused)
     (void)module;
     (void)unused;
     size_t sizes[registry_most];
-    const size_t count = bitext_layout_sizes(sizes, registry_most);
-    return tuple_of_numbers(sizes, count < registry_most ? count : registry_most);
+    return tuple_of_numbers(sizes, library_layout_sizes(sizes));
 }
 
 PyDoc_STRVAR(code_page_numbers_doc,
@@ -1224,8 +1236,7 @@ static PyObject* code_page_numbers_function(PyObject* module, PyObject* unused)
     (void)module;
     (void)unused;
     unsigned numbers[registry_most];
-    const size_t count = bitext_code_pages(numbers, registry_most);
-    return tuple_of_numbers(numbers, count < registry_most ? count : registry_most);
+    return tuple_of_numbers(numbers, library_code_pages(numbers));
 }
 
 PyDoc_STRVAR(has_code_page_doc,
@@ -1235,14 +1246,11 @@ PyDoc_STRVAR(has_code_page_doc,
 static PyObject* has_code_page_function(PyObject* module, PyObject* number)
 {
     (void)module;
-    const long value = PyLong_AsLong(number);
-    if (value == -1 && PyErr_Occurred()) {
-        if (!PyErr_ExceptionMatches(PyExc_OverflowError))
-            return NULL;
-        PyErr_Clear();
-        Py_RETURN_FALSE;
-    }
-    return PyBool_FromLong(value > 0 && (unsigned long)value <= UINT_MAX && bitext_has_code_page((unsigned)value));
+    unsigned code_page = 0;
+    const int known = known_code_page(number, &code_page);
+    if (known < 0)
+        return NULL;
+    return PyBool_FromLong(known);
 }
 
 /* ---------------------------------------------------------------------
@@ -1394,14 +1402,10 @@ static PyObject* run_table_function(PyObject* module, PyObject* const* args, Py_
         return NULL;
     }
     const int pack = strcmp(tool, "pack") == 0;
-    const Py_ssize_t size = PyNumber_AsSsize_t(values[1], PyExc_OverflowError);
-    if (size == -1 && PyErr_Occurred())
+    bitext_layout_info layout;
+    if (layout_of(values[1], &layout) != 0)
         return NULL;
-    bitext_layout_info info;
-    if (size < 0 || bitext_layout((size_t)size, &info) != BITEXT_OK) {
-        raise_no_layout(size);
-        return NULL;
-    }
+    const size_t size = layout.record_size;
     const int check = PyObject_IsTrue(values[3]);
     if (check < 0)
         return NULL;
@@ -1415,8 +1419,8 @@ static PyObject* run_table_function(PyObject* module, PyObject* const* args, Py_
     /* Room for about what a dump or a pack writes, so that it seldom grows. */
     reserve_bytes(&capture.output, check ? 0 : input.size + input.size / 2 + 64);
     Py_BEGIN_ALLOW_THREADS
-    status = pack ? bitext_pack_text((size_t)size, input.bytes, input.size, capture_write, &capture, &run, &result)
-                  : bitext_dump_table((size_t)size, input.bytes, input.size, capture_write, &capture, &run, &result);
+    status = pack ? bitext_pack_text(size, input.bytes, input.size, capture_write, &capture, &run, &result)
+                  : bitext_dump_table(size, input.bytes, input.size, capture_write, &capture, &run, &result);
     Py_END_ALLOW_THREADS
     release_byte_input(&input);
     PyObject* answer = NULL;
@@ -1427,7 +1431,7 @@ static PyObject* run_table_function(PyObject* module, PyObject* const* args, Py_
     } else {
         PyObject* const output = check ? Py_NewRef(Py_None)
                                        : PyBytes_FromStringAndSize(capture.output.bytes, (Py_ssize_t)capture.output.size);
-        PyObject* const report = report_list(&capture, (size_t)size);
+        PyObject* const report = report_list(&capture, size);
         if (output != NULL && report != NULL)
             answer = Py_BuildValue("(NNnnnOi)", output, report, (Py_ssize_t)result.records,
                 (Py_ssize_t)result.records_reported, (Py_ssize_t)result.notes, result.refused ? Py_True : Py_False,

@@ -22,18 +22,15 @@ namespace {
 using testing::bom;
 using testing::empty_record;
 using testing::lines_of;
+using testing::read_file;
 using testing::repeated;
 using testing::run_tool;
 using testing::RunOptions;
+using testing::sample_path;
 using testing::set_field;
 using testing::Tool;
 using testing::tool_name;
 using testing::ToolRun;
-
-std::string sample(const char* name)
-{
-    return testing::read_file(std::string(BITEXT_EXAMPLES_DIR) + "/" + name);
-}
 
 // A record that does not come back: its flag byte is 7.
 std::string lossy_record(const RecordLayout& layout)
@@ -222,8 +219,8 @@ TEST(DumpReport, BytesAfterTheLastWholeRecordAreNamedAsDroppedAndCounted)
 
 TEST(DumpReport, ATableOfTheOtherLayoutGetsOneNoteAndATableOfItsOwnNever)
 {
-    const std::string table110 = sample("sample110.bin");  // 7 records of 110 bytes
-    const std::string table170 = sample("sample170.bin");  // 7 records of 170 bytes
+    const std::string table110 = read_file(sample_path(Layout110, ".bin"));  // 7 records of 110 bytes
+    const std::string table170 = read_file(sample_path(Layout170, ".bin"));  // 7 records of 170 bytes
     ASSERT_EQ(table110.size(), 770u);
     ASSERT_EQ(table170.size(), 1190u);
     const std::string note_on_110 =

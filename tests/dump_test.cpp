@@ -244,9 +244,8 @@ TEST(Dump, BundledSamplesDumpToTheirTexts)
             expected += std::string("|") + line.flag + "|" + (korean_first ? line.ko : line.ja) + "|" +
                 (korean_first ? line.ja : line.ko) + "|" + short_text + "|" + long_text + "|\r\n";
         }
-        const std::string sample =
-            std::string(BITEXT_EXAMPLES_DIR) + "/sample" + std::to_string(tool.layout->record_size) + ".bin";
-        EXPECT_BYTES(expected, output_of_clean_run(tool, testing::read_file(sample)));
+        const std::string table = testing::read_file(testing::sample_path(*tool.layout, ".bin"));
+        EXPECT_BYTES(expected, output_of_clean_run(tool, table));
     }
 }
 

@@ -267,8 +267,7 @@ LibraryRun run_library(ToolRole role, const RecordLayout& layout, const std::str
 // Inputs whose runs show the report: losses, notes, a refusal.
 std::vector<std::string> inputs_for(ToolRole role, const RecordLayout& layout)
 {
-    const std::string sample = read_file(std::string(BITEXT_EXAMPLES_DIR) + "/sample" +
-        std::to_string(layout.record_size) + (role == ToolRole::dump ? ".bin" : ".txt"));
+    const std::string sample = read_file(sample_path(layout, role == ToolRole::dump ? ".bin" : ".txt"));
     if (role == ToolRole::dump) {
         std::string lossy = empty_record(layout, 7);
         set_field(lossy, layout, FieldName::ja_text, "\x87\x90");
@@ -383,10 +382,8 @@ TEST(Library, ReadsAndWritesThroughFunctions)
 TEST(Library, DumpsARecordAndPacksALine)
 {
     for (const RecordLayout& layout : record_layouts) {
-        const std::string table =
-            read_file(std::string(BITEXT_EXAMPLES_DIR) + "/sample" + std::to_string(layout.record_size) + ".bin");
-        const std::string text =
-            read_file(std::string(BITEXT_EXAMPLES_DIR) + "/sample" + std::to_string(layout.record_size) + ".txt");
+        const std::string table = read_file(sample_path(layout, ".bin"));
+        const std::string text = read_file(sample_path(layout, ".txt"));
         const std::vector<std::string> lines = lines_of(text.substr(bom.size()));
         ASSERT_EQ(lines.size() * layout.record_size, table.size());
         for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -426,7 +423,7 @@ TEST(Library, DumpsARecordAndPacksALine)
 
 TEST(Library, GivesTheSameFromManyThreads)
 {
-    const std::string sample = read_file(std::string(BITEXT_EXAMPLES_DIR) + "/sample110.txt");
+    const std::string sample = read_file(sample_path(Layout110, ".txt"));
     const LibraryRun alone = run_library(ToolRole::pack, Layout110, sample);
     Random random{20270103};
     std::vector<std::string> texts;

@@ -14,11 +14,10 @@ namespace bitext {
 namespace {
 
 using testing::lines_of;
+using testing::pack_tools;
 using testing::repeated;
 using testing::Tool;
 using testing::tool_name;
-
-const Tool* const pack_tools[] = {&testing::pack110, &testing::pack170};
 
 // A line with the language texts in the column order of `layout`, ended by
 // `end`, and `close` after its last column.

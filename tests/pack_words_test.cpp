@@ -19,11 +19,11 @@ namespace bitext {
 namespace {
 
 using testing::lines_of;
+using testing::pack_tools;
 using testing::repeated;
 using testing::Tool;
 using testing::tool_name;
-
-const Tool* const pack_tools[] = {&testing::pack110, &testing::pack170};
+using testing::utf8_of;
 
 constexpr FieldName language_fields[] = {FieldName::ja_text, FieldName::ko_text};
 
@@ -343,12 +343,8 @@ constexpr std::size_t letters_given = 40;
 std::string forty_thai_letters()
 {
     std::string letters;
-    for (unsigned k = 0; k < letters_given; ++k) {
-        const unsigned code_point = 0x0E01 + k;  // three bytes of UTF-8: E0 B8 81 and on
-        letters += static_cast<char>(0xE0 | (code_point >> 12));
-        letters += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        letters += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
+    for (char32_t k = 0; k < letters_given; ++k)
+        letters += utf8_of(0x0E01 + k);
     return letters;
 }
 

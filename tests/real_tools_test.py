@@ -31,10 +31,13 @@ what pack --check printed.
 A save whose tool is missing is skipped with a message; when every save is
 skipped the test exits 77, which ctest counts as skipped.
 
-Usage: real_tools_test.py TOOL_FOLDER FIXTURE_FOLDER
+Usage: real_tools_test.py TOOL_FOLDER FIXTURE_FOLDER LAYOUT_TABLE
+
+LAYOUT_TABLE is the build's layout_table, which gives the layouts.
 """
 import bisect
 import csv
+import json
 import os
 import re
 import shutil
@@ -207,15 +210,22 @@ def check_first_report_lines(layout, pack, dump, fixtures, failures):
 # ---------------------------------------------------------------------------
 # Line-end saves.
 
-# Each layout's fields, in the order of the text's columns: (name, offset,
-# size, code page of a language text or None for a raw field).
-LAYOUTS = {
-    "110": [("flag", 0, 1, None), ("ja_text", 1, 31, "cp932"), ("ko_text", 32, 31, "cp949"),
-            ("short_text", 63, 5, None), ("long_text", 68, 42, None)],
-    "170": [("flag", 0, 1, None), ("ko_text", 1, 51, "cp949"), ("ja_text", 52, 51, "cp932"),
-            ("short_text", 103, 5, None), ("long_text", 108, 62, None)],
-}
-RECORD_SIZES = {layout: sum(field[2] for field in fields) for layout, fields in LAYOUTS.items()}
+# Filled from the build's layout_table (read_layouts), for each layout under
+# its record size as text ("110"): its fields, in the order of the text's
+# columns, as (name, offset, size, code page of a language text or None for
+# a raw field), and its record size.
+LAYOUTS = {}
+RECORD_SIZES = {}
+
+
+def read_layouts(layout_table):
+    table = json.loads(subprocess.run([layout_table], stdout=subprocess.PIPE, check=True).stdout)
+    for layout in table["layouts"]:
+        size = str(layout["record_size"])
+        LAYOUTS[size] = [(f["name"], f["offset"], f["width"], "cp%d" % f["code_page"] if f["code_page"] else None)
+                         for f in layout["fields"]]
+        RECORD_SIZES[size] = layout["record_size"]
+
 
 # The table's rows: (flag, ja_text, ko_text, short_text, long_text), with
 # "\n" for a line break in a value and "\r" for a CR byte, so "\r\n" in
@@ -534,8 +544,11 @@ def check_line_end_save(layout, pack, parts):
 def check_line_end_saves(layout, pack, dump, failures):
     """Returns the number of saves checked."""
     plain_rows = [row for row in TABLE_ROWS if "\r" not in row[3] + row[4]]
+    # Without CR bytes in its raw values, the plain table holds no CR in long_text.
+    plain_needs = [(need, holds) for need, holds in TABLE_NEEDS
+                   if need not in ("CR LF in long_text", "a lone CR in long_text")]
     full = make_table(layout, pack, dump, "table.txt", TABLE_ROWS, TABLE_NEEDS, failures)
-    plain = make_table(layout, pack, dump, "plain.txt", plain_rows, TABLE_NEEDS[:2] + TABLE_NEEDS[4:], failures)
+    plain = make_table(layout, pack, dump, "plain.txt", plain_rows, plain_needs, failures)
     if full is None or plain is None:
         return 0
     checked = 0
@@ -552,10 +565,11 @@ def check_line_end_saves(layout, pack, dump, failures):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         print(__doc__)
         return 2
     folder = sys.argv[1]
+    read_layouts(sys.argv[3])
     tools = {size: (os.path.join(folder, "pack" + size), os.path.join(folder, "dump" + size)) for size in LAYOUTS}
     fixtures = sys.argv[2]
     failures = []

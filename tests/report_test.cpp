@@ -23,16 +23,15 @@ namespace {
 using testing::bom;
 using testing::Random;
 using testing::bytes;
+using testing::dump_tools;
 using testing::empty_record;
 using testing::lines_of;
+using testing::pack_tools;
 using testing::repeated;
 using testing::run_tool;
 using testing::set_field;
 using testing::Tool;
 using testing::tool_name;
-
-const Tool* const dump_tools[] = {&testing::dump110, &testing::dump170};
-const Tool* const pack_tools[] = {&testing::pack110, &testing::pack170};
 
 void expect_safe_for_a_terminal(const std::string& report)
 {

@@ -222,6 +222,11 @@ std::string read_file(const std::string& path)
     return contents.str();
 }
 
+std::string sample_path(const RecordLayout& layout, const std::string& extension)
+{
+    return BITEXT_EXAMPLES_DIR "/sample" + std::to_string(layout.record_size) + extension;
+}
+
 std::string empty_record(const RecordLayout& layout, unsigned char flag)
 {
     std::string record(layout.record_size, '\0');

@@ -84,6 +84,18 @@ inline constexpr const Tool& dump170 = tool_for(ToolRole::dump, Layout170);
 inline constexpr const Tool& pack110 = tool_for(ToolRole::pack, Layout110);
 inline constexpr const Tool& pack170 = tool_for(ToolRole::pack, Layout170);
 
+// The tools of one role, one for each layout of the registry, in its order.
+constexpr std::array<const Tool*, layout_count> tools_of(ToolRole role)
+{
+    std::array<const Tool*, layout_count> tools{};
+    for (std::size_t k = 0; k < layout_count; ++k)
+        tools[k] = &tool_for(role, record_layouts[k]);
+    return tools;
+}
+
+inline constexpr std::array<const Tool*, layout_count> dump_tools = tools_of(ToolRole::dump);
+inline constexpr std::array<const Tool*, layout_count> pack_tools = tools_of(ToolRole::pack);
+
 // Runs `tool` on `input` and returns what it wrote, failing the test unless
 // it exits with status 0 and prints no error. Which records are reported as
 // not reading back is for the report tests.
@@ -99,6 +111,10 @@ std::string bytes(std::initializer_list<int> values);
 std::string hex_dump(const std::string& data);
 
 std::string read_file(const std::string& path);
+
+// The path of a sample of `layout` in examples/: its table (extension
+// ".bin", as sample110.bin) or its text (".txt").
+std::string sample_path(const RecordLayout& layout, const std::string& extension);
 
 // A record of `layout` with all fields empty and the given flag.
 std::string empty_record(const RecordLayout& layout, unsigned char flag = 0);

@@ -224,6 +224,12 @@ def _codec_info(code_page):
     encode_function = _functools.partial(_bitext.codec_encode, code_page)
     decode_function = _functools.partial(_bitext.codec_decode, code_page)
 
+    def decoded_whole_characters(input, errors, final):
+        """(text, bytes decoded) of input but a last lead byte whose second
+        byte has not come yet, or of all of input when final."""
+        size = len(input) if final else _bitext.whole_characters(code_page, input)
+        return _bitext.codec_decode(code_page, input[:size], errors)[0], size
+
     class IncrementalEncoder(_codecs.IncrementalEncoder):
         """Encodes piece by piece: each character converts alone."""
 
@@ -234,8 +240,7 @@ def _codec_info(code_page):
         """Decodes piece by piece, keeping a last lead byte for the next."""
 
         def _buffer_decode(self, input, errors, final):
-            size = len(input) if final else _bitext.whole_characters(code_page, input)
-            return _bitext.codec_decode(code_page, input[:size], errors)[0], size
+            return decoded_whole_characters(input, errors, final)
 
     class StreamWriter(_codecs.StreamWriter):
         """Writes text as the code page's bytes."""
@@ -248,8 +253,7 @@ def _codec_info(code_page):
         byte never comes is left unread, as codecs.StreamReader leaves it."""
 
         def decode(self, input, errors="strict"):
-            size = _bitext.whole_characters(code_page, input)
-            return _bitext.codec_decode(code_page, input[:size], errors)[0], size
+            return decoded_whole_characters(input, errors, False)
 
     return _codecs.CodecInfo(
         name=codec_name(code_page),

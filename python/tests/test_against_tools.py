@@ -58,6 +58,7 @@ class TestConversionAsTheTools:
         assert dumped.returncode == 0, stderr_lines(dumped)
         lines = dumped.stdout[len(BYTE_ORDER_MARK):].split(b"\r\n")
         assert lines[-1] == b""
+        assert len(lines) == len(values) + 1
         for value, line in zip(values, lines):
             expected = line_with(size, {field["name"]: bitext.decode(value, field["code_page"])})
             assert line + b"\r\n" == expected.encode("utf-8"), value

@@ -2,7 +2,6 @@
 report items say of their lines, round trips of random records, and the
 GIL left free during a long run."""
 
-import re
 import sys
 import threading
 
