@@ -3,8 +3,9 @@
 // conversion library of their choice. Each peer (peer_iconv.cpp,
 // peer_icu.cpp, peer_copy.cpp) supplies a converter with two members,
 //
-//   std::size_t decode(unsigned code_page, const char* text, std::size_t length, char* out, std::size_t room);
-//   std::size_t encode(unsigned code_page, const char* utf8, std::size_t length, char* field, std::size_t room);
+//   std::size_t decode(unsigned code_page, const char* text, std::size_t length, char* out, std::size_t
+//   room); std::size_t encode(unsigned code_page, const char* utf8, std::size_t length, char* field,
+//   std::size_t room);
 //
 // decode writes the UTF-8 form of a code-page text, encode the code-page
 // form of a UTF-8 text, each returning the bytes written, never more than
@@ -42,7 +43,8 @@ using bitext::FieldKind;
 inline constexpr std::size_t block_size = std::size_t{1} << 16;
 // The most one record's line can take: every byte of a text may become
 // three bytes of UTF-8, every LF two bytes.
-inline constexpr std::size_t max_line_size = std::size_t{2} * (std::size_t{12} * bitext::max_record_size + 16);
+inline constexpr std::size_t max_line_size =
+    std::size_t{2} * (std::size_t{12} * bitext::max_record_size + 16);
 
 class Output {
 public:

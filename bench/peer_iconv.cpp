@@ -57,8 +57,7 @@ public:
     IconvConverter(const IconvConverter&) = delete;
     IconvConverter& operator=(const IconvConverter&) = delete;
 
-    std::size_t decode(
-        unsigned code_page, const char* text, std::size_t length, char* out, std::size_t room)
+    std::size_t decode(unsigned code_page, const char* text, std::size_t length, char* out, std::size_t room)
     {
         return convert(decoders_[index(code_page)], text, length, out, room, true);
     }

@@ -50,8 +50,7 @@ public:
     IcuConverter(const IcuConverter&) = delete;
     IcuConverter& operator=(const IcuConverter&) = delete;
 
-    std::size_t decode(
-        unsigned code_page, const char* text, std::size_t length, char* out, std::size_t room)
+    std::size_t decode(unsigned code_page, const char* text, std::size_t length, char* out, std::size_t room)
     {
         UErrorCode status = U_ZERO_ERROR;
         const std::int32_t units = ucnv_toUChars(code_pages_[index(code_page)], pivot_, pivot_size, text,

@@ -81,7 +81,8 @@ template <typename Visit, std::size_t... index>
     unsigned number, Visit& visit, std::index_sequence<index...> /*places*/)
 {
     decltype(visit(std::integral_constant<std::size_t, 0>{})) found = nullptr;
-    (void)((code_pages[index].number == number && (found = visit(std::integral_constant<std::size_t, index>{}), true)) ||
+    (void)((code_pages[index].number == number &&
+               (found = visit(std::integral_constant<std::size_t, index>{}), true)) ||
         ...);
     return found;
 }
@@ -98,10 +99,11 @@ template <typename Visit>
 template <auto find>
 [[gnu::always_inline]] inline auto found_once(unsigned number)
 {
-    return visit_code_page(number, [](auto place) __attribute__((always_inline)) {
-        static const auto found = find(code_pages[place].number);
-        return found;
-    });
+    return visit_code_page(
+        number, [](auto place) __attribute__((always_inline)) {
+            static const auto found = find(code_pages[place].number);
+            return found;
+        });
 }
 
 }  // namespace bitext

@@ -116,10 +116,11 @@ FlatDecoding make_flat_decoding(const CodePageTable& table);
 template <typename Derived, typename Make>
 [[gnu::always_inline]] inline const Derived* made_once_for(unsigned code_page, Make make)
 {
-    return visit_code_page(code_page, [&make](auto place) __attribute__((always_inline)) {
-        static const Derived derived = make(*code_pages[place].table);
-        return &derived;
-    });
+    return visit_code_page(
+        code_page, [&make](auto place) __attribute__((always_inline)) {
+            static const Derived derived = make(*code_pages[place].table);
+            return &derived;
+        });
 }
 
 inline const FlatEncoding* flat_encoding_of(unsigned code_page)

@@ -43,8 +43,9 @@ enum class QuickFill { whole, full, declined, part };
 // `declined`, having stored anything within the room, or `part` for the
 // words to go on after its `taken` bytes. It takes at most
 // short_text_bytes bytes at once.
-using ShortTextEncoder = QuickFill (*)(const QuickEncoding& quick, const unsigned char* in, std::size_t length,
-    std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written, std::size_t& taken);
+using ShortTextEncoder = QuickFill (*)(const QuickEncoding& quick, const unsigned char* in,
+    std::size_t length, std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written,
+    std::size_t& taken);
 
 // The code of every exact unit in the order its bytes are written (the
 // first lowest, a second byte or 0 above it), in two arrays: one for the
@@ -81,7 +82,6 @@ inline std::uint64_t lowest_bytes(std::uint64_t word, std::size_t count)
     std::memcpy(out + at, &two, sizeof two);
     at += code > 0xFF ? 2 : 1;
 }
-
 
 // The rest of a text, a character at a time, each code stored only where
 // it has its room, `text_room` bytes in all: the last bytes of a field, and
@@ -148,8 +148,9 @@ inline QuickFill encode_rest_by_character(const QuickEncoding& quick, const unsi
 // has is no longer than its UTF-8, so the field's room is all that bounds
 // the stores. Past the `written` bytes, the quick way stores only zero
 // bytes.
-[[gnu::always_inline]] inline QuickFill fill_text_by_words(const QuickEncoding& quick, const unsigned char* in,
-    std::size_t length, std::size_t readable, unsigned char* out, std::size_t room, std::size_t& written)
+[[gnu::always_inline]] inline QuickFill fill_text_by_words(const QuickEncoding& quick,
+    const unsigned char* in, std::size_t length, std::size_t readable, unsigned char* out, std::size_t room,
+    std::size_t& written)
 {
     const unsigned char* const end = in + length;
     const std::size_t text_room = room - 1;  // the NUL's byte kept
@@ -163,7 +164,8 @@ inline QuickFill encode_rest_by_character(const QuickEncoding& quick, const unsi
     // A word that runs past the text holds the ASCII byte after it, which
     // no sequence of two or three bytes takes in: no character is taken
     // past the text's end, and a run of ASCII is cut there.
-    const bool by_words = std::endian::native == std::endian::little && readable >= length + 7 && text_room >= 8;
+    const bool by_words =
+        std::endian::native == std::endian::little && readable >= length + 7 && text_room >= 8;
     const std::size_t roomy = text_room - 8;
     while (by_words && in != end && at <= roomy) {
         const std::uint64_t word = load_word(in);
@@ -220,8 +222,8 @@ inline QuickFill encode_rest_by_character(const QuickEncoding& quick, const unsi
     if (fill == QuickFill::declined)
         taken = written = 0;
     std::size_t rest = 0;
-    const QuickFill rest_fill =
-        fill_text_by_words(quick, in + taken, length - taken, readable - taken, out + written, room - written, rest);
+    const QuickFill rest_fill = fill_text_by_words(
+        quick, in + taken, length - taken, readable - taken, out + written, room - written, rest);
     written += rest;
     return rest_fill;
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <iterator>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "codepage/code_pages.h"
 #include "codepage/codepage.h"
@@ -32,7 +32,8 @@ constexpr bool fields_fit_a_word()
                 return false;
     return true;
 }
-static_assert(fields_fit_a_word(), "dump takes a field's bits from its index as one word: a field of 64 bytes or more needs more");
+static_assert(fields_fit_a_word(),
+    "dump takes a field's bits from its index as one word: a field of 64 bytes or more needs more");
 
 // The mask of a field's bits in its index: the `width` (below 64) lowest.
 constexpr std::uint64_t field_mask(std::size_t width)
@@ -132,8 +133,7 @@ struct RecordScan {
     const std::uint64_t field_zeros = field_bits(scan.zeros, field.offset, field.width);
     if (field_zeros != 0) {
         const auto length_in_field = static_cast<std::size_t>(std::countr_zero(field_zeros));
-        scan.surely_exact &=
-            field_zeros >> length_in_field == field_mask(field.width) >> length_in_field;
+        scan.surely_exact &= field_zeros >> length_in_field == field_mask(field.width) >> length_in_field;
         return field.offset + length_in_field;
     }
     scan.surely_exact &= field.kind == FieldKind::raw_text;
@@ -255,10 +255,11 @@ DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& 
     // The layouts of the registry with their fields as constants; a record
     // cut short the general way.
     if (record.size() >= layout.record_size) {
-        return visit_layout(layout, [&record, &output](const auto& known) __attribute__((always_inline)) {
-            const RecordLayout& fields = known;
-            return dump_fields(fields, record.data(), fields.record_size, output);
-        });
+        return visit_layout(
+            layout, [&record, &output ](const auto& known) __attribute__((always_inline)) {
+                const RecordLayout& fields = known;
+                return dump_fields(fields, record.data(), fields.record_size, output);
+            });
     }
     return dump_fields(layout, record.data(), record.size(), output);
 }
@@ -266,8 +267,8 @@ DumpedLine dump_record(const RecordLayout& layout, ByteView record, ByteOutput& 
 bool line_packs_back(const RecordLayout& layout, ByteView record, const DumpedLine& line, TextInput& scratch)
 {
     unsigned char packed[max_record_size];
-    return pack_line_alone(layout, {line.text, line.size}, packed, scratch) && record.size() == layout.record_size &&
-        std::memcmp(packed, record.data(), layout.record_size) == 0;
+    return pack_line_alone(layout, {line.text, line.size}, packed, scratch) &&
+        record.size() == layout.record_size && std::memcmp(packed, record.data(), layout.record_size) == 0;
 }
 
 namespace {
@@ -295,8 +296,8 @@ void report_record_that_does_not_pack_back(const RecordLayout& layout, ByteView 
 // may, but its first record comes back, where a table of another layout,
 // read out of step, mostly fails in its first record already; so the note
 // also needs the first record, if there is one, not to come back.
-void note_other_layout(
-    const RecordLayout& layout, const RecordLayout& other_layout, unsigned long long input_size, LossReport& report)
+void note_other_layout(const RecordLayout& layout, const RecordLayout& other_layout,
+    unsigned long long input_size, LossReport& report)
 {
     const std::size_t other = other_layout.record_size;
     ReportLine line;
@@ -351,7 +352,8 @@ void note_other_layout(
     }
     const unsigned char* const at = input.buffer + input.position;
     const std::size_t count = input.end - input.position;
-    const bool marked = count >= 4 && std::memcmp(at, text::byte_order_mark.data(), 3) == 0 && at[3] == text::separator;
+    const bool marked =
+        count >= 4 && std::memcmp(at, text::byte_order_mark.data(), 3) == 0 && at[3] == text::separator;
     const bool line = count >= 3 && at[0] == text::separator &&
         (at[1] == text::flag_clear || at[1] == text::flag_set) && at[2] == text::separator;
     return marked || line;
@@ -424,7 +426,8 @@ void dump_records(
                         note_other_layout(layout, *known_other, known_size, report);
                 }
                 report_record_that_does_not_pack_back(layout, view, records, line_number, report);
-            } else if (line.line_feeds > 1 && std::memchr(record, text::carriage_return, layout.record_size) != nullptr) {
+            } else if (line.line_feeds > 1 &&
+                std::memchr(record, text::carriage_return, layout.record_size) != nullptr) {
                 // Only a byte 0x0D of the record gives a CR of a value.
                 note_carriage_returns_before_line_feed(layout, line, line_number, report);
             }

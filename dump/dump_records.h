@@ -5,8 +5,8 @@
 #include <cstddef>
 
 #include "layouts/record_layout.h"
-#include "report/loss_report.h"
 #include "pack/text_input.h"
+#include "report/loss_report.h"
 #include "streams/byte_streams.h"
 
 namespace bitext {

@@ -86,8 +86,8 @@ static int tour(void)
         return fail("encode", status);
     print_bytes("encoded", encoded, result.size);
     if (!result.exact)
-        printf("not exact: the character at byte %lu (%lu bytes) is a %s\n", (unsigned long)result.first_inexact,
-            (unsigned long)result.inexact_size, whys[result.why]);
+        printf("not exact: the character at byte %lu (%lu bytes) is a %s\n",
+            (unsigned long)result.first_inexact, (unsigned long)result.inexact_size, whys[result.why]);
     status = bitext_decode(932, encoded, result.size, decoded, sizeof decoded - 1, BITEXT_BEST_FIT, &result);
     if (status != BITEXT_OK)
         return fail("decode", status);
@@ -99,7 +99,8 @@ static int tour(void)
 
     /* One line of interchange text, whose U+301C has no code in 932. */
     {
-        const char text_line[] = "|1|\xe3\x80\x9c\xe8\xa6\x8b\xe6\x9c\xac|\xea\xb2\xac\xeb\xb3\xb8|A01|Z99-abc|";
+        const char text_line[] =
+            "|1|\xe3\x80\x9c\xe8\xa6\x8b\xe6\x9c\xac|\xea\xb2\xac\xeb\xb3\xb8|A01|Z99-abc|";
         printf("packing %s\n", text_line);
         status = bitext_pack_line(110, text_line, strlen(text_line), record, &run, &exact);
         if (status != BITEXT_OK)
@@ -173,8 +174,8 @@ static int run_table(const char* role, const char* size_text, const char* name)
     free(input);
     if (status != BITEXT_OK)
         return fail(role, status);
-    fprintf(stderr, "convert_text: %lu records, %lu of them reported, %lu notes\n", (unsigned long)result.records,
-        (unsigned long)result.records_reported, (unsigned long)result.notes);
+    fprintf(stderr, "convert_text: %lu records, %lu of them reported, %lu notes\n",
+        (unsigned long)result.records, (unsigned long)result.records_reported, (unsigned long)result.notes);
     return fflush(stdout) == 0 ? result.exit_status : 1;
 }
 

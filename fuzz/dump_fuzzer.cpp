@@ -21,7 +21,8 @@ namespace {
 bool is_note_on_crs_before_lf(const RecordLayout& layout, const std::string& report, std::size_t at)
 {
     for (const FieldSpec& field : layout.fields) {
-        const std::string words = std::string("note: ") + field_name_text(field.name) + " holds CR CR LF (0D 0D 0A)";
+        const std::string words =
+            std::string("note: ") + field_name_text(field.name) + " holds CR CR LF (0D 0D 0A)";
         if (report.compare(at, words.size(), words) == 0)
             return true;
     }
@@ -48,14 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A value that holds CR CR LF is noted, though it comes back.
     std::size_t notes = 0;
     std::size_t other_notes = 0;
-    for (std::size_t at = run.report.find("note: "); at != std::string::npos; at = run.report.find("note: ", at + 1)) {
+    for (std::size_t at = run.report.find("note: "); at != std::string::npos;
+         at = run.report.find("note: ", at + 1)) {
         ++notes;
         other_notes += is_note_on_crs_before_lf(layout, run.report, at) ? 0 : 1;
     }
     require(records.find("\r\r\n") != std::string::npos || notes == other_notes,
         "a note on CR CR LF where no value holds it");
     require(other_notes == 0 || dropped || first_lost,
-        "a note, other than on CR CR LF in a value, where no byte is dropped and the first record comes back");
+        "a note, other than on CR CR LF in a value, where no byte is dropped and the first record comes "
+        "back");
     require(!run.report.empty() || (run.reported.empty() && !dropped), "a loss with no report");
     require(notes > other_notes || run.report.empty() || !run.reported.empty() || dropped,
         "a report where nothing is lost");

@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const testing::ProcedureRun dumped = run_procedure(Procedure::dump, layout, records);
     const testing::ProcedureRun packed = run_procedure(Procedure::pack, layout, dumped.output);
     require(packed.output == records, "records within the read-back limits did not come back");
-    require(dumped.reported.empty() && packed.reported.empty(), "a record within the read-back limits was reported");
+    require(dumped.reported.empty() && packed.reported.empty(),
+        "a record within the read-back limits was reported");
     // Nothing is said of them, but of a value that holds CR CR LF: dump
     // notes it, as a line-end converter would change it, and pack then notes
     // its CR CR CR LF as one so changed.

@@ -137,8 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // (tests/quick_kernel_property.h).
         if (quick != nullptr)
             for (const bitext::testing::EncodingKernel& kernel : bitext::testing::encoding_kernels())
-                require(bitext::testing::kernel_against_words(kernel.encode, kernel.characters_at_most, *quick,
-                            std::string(terminated, length), static_cast<std::size_t>(capacity))
+                require(bitext::testing::kernel_against_words(kernel.encode, kernel.characters_at_most,
+                            *quick, std::string(terminated, length), static_cast<std::size_t>(capacity))
                             .same,
                     "a vector kernel of the quick way writes other than the word encoder");
     }

@@ -215,7 +215,6 @@ inline bool flag_is_set(ByteView record)
     return !record.empty() && record[0] != 0;
 }
 
-
 }  // namespace bitext
 
 #endif

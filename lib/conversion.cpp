@@ -94,14 +94,15 @@ bool encode_quickly(const Conversion& run, const unsigned char* text, std::size_
 // text, into `out`, which has room for output_room bytes; its size, and
 // whether it comes back: as the tools convert a field, the quick way where
 // it takes the text, else the general way.
-std::size_t convert_whole(const Conversion& run, const unsigned char* in, std::size_t count, unsigned char* out,
-    std::size_t room, bool& exact)
+std::size_t convert_whole(const Conversion& run, const unsigned char* in, std::size_t count,
+    unsigned char* out, std::size_t room, bool& exact)
 {
     unsigned char bytes[piece_bytes + quick_reads];
     std::memcpy(bytes, in, count);
     std::memset(bytes + count, 0, quick_reads);
     if (run.way == Way::decode) {
-        const DecodedText decoded = decode_field_text(run.code_page.number, bytes, count, count + quick_reads, out);
+        const DecodedText decoded =
+            decode_field_text(run.code_page.number, bytes, count, count + quick_reads, out);
         exact = decoded.exact;
         return decoded.size;
     }
@@ -126,10 +127,13 @@ bitext_inexact why_not_exact(const Conversion& run, const unsigned char* in, std
             return BITEXT_INEXACT_ILL_FORMED;  // a lead byte with no second
         // Bytes that give the default character, of which they are not the
         // code, have none.
-        const CharacterText there = convert_character(run.code_page.number, CharacterFrom::code_page, in, count);
+        const CharacterText there =
+            convert_character(run.code_page.number, CharacterFrom::code_page, in, count);
         unsigned char default_utf8[4];
-        const auto default_size = static_cast<std::size_t>(encode_utf8_character(table.unicode_default, default_utf8));
-        const bool gives_default = there.size == default_size && std::memcmp(there.bytes, default_utf8, default_size) == 0;
+        const auto default_size =
+            static_cast<std::size_t>(encode_utf8_character(table.unicode_default, default_utf8));
+        const bool gives_default =
+            there.size == default_size && std::memcmp(there.bytes, default_utf8, default_size) == 0;
         return gives_default ? BITEXT_INEXACT_NO_CODE : BITEXT_INEXACT_BEST_FIT;
     }
     if (whole_utf8_character(in, count) != count)
@@ -137,7 +141,8 @@ bitext_inexact why_not_exact(const Conversion& run, const unsigned char* in, std
     // The default byte, once for each UTF-16 unit of the character.
     const CharacterText there = convert_character(run.code_page.number, CharacterFrom::utf8, in, count);
     const bool gives_default = there.size > 0 &&
-        std::all_of(there.bytes, there.bytes + there.size, [&table](unsigned char byte) { return byte == table.byte_default; });
+        std::all_of(there.bytes, there.bytes + there.size,
+            [&table](unsigned char byte) { return byte == table.byte_default; });
     return gives_default ? BITEXT_INEXACT_NO_CODE : BITEXT_INEXACT_BEST_FIT;
 }
 

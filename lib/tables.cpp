@@ -74,7 +74,8 @@ bitext_status run_on(ToolRole role, std::size_t record_size, const Source& sourc
     const RecordLayout* const layout = layout_of_size(record_size);
     if (layout == nullptr)
         return BITEXT_ERROR_LAYOUT;
-    if ((run != nullptr && (run->flags & ~BITEXT_CHECK) != 0) || (source.read == nullptr && source.bytes == nullptr && source.size > 0))
+    if ((run != nullptr && (run->flags & ~BITEXT_CHECK) != 0) ||
+        (source.read == nullptr && source.bytes == nullptr && source.size > 0))
         return BITEXT_ERROR_ARGUMENT;
     const std::unique_ptr<TextInput> input(new (std::nothrow) TextInput);
     const std::unique_ptr<ByteOutput> output_buffer(new (std::nothrow) ByteOutput);
@@ -129,7 +130,8 @@ bitext_status run_alone(ToolRole role, std::size_t record_size, const void* byte
 {
     bitext_run writing = run != nullptr ? *run : bitext_run{};
     writing.flags = 0;
-    return run_on(role, record_size, {nullptr, nullptr, bytes, size}, {keep_bytes, &kept}, &writing, false, &result);
+    return run_on(
+        role, record_size, {nullptr, nullptr, bytes, size}, {keep_bytes, &kept}, &writing, false, &result);
 }
 
 }  // namespace
@@ -184,8 +186,8 @@ BITEXT_API bitext_status bitext_layout(size_t record_size, bitext_layout_info* l
     layout->record_size = found->record_size;
     for (std::size_t k = 0; k < bitext::field_count; ++k) {
         const bitext::FieldSpec& field = found->fields[k];
-        layout->fields[k] = {static_cast<bitext_field>(field.name), bitext::field_name_text(field.name), field.offset,
-            field.width, field.code_page};
+        layout->fields[k] = {static_cast<bitext_field>(field.name), bitext::field_name_text(field.name),
+            field.offset, field.width, field.code_page};
     }
     return BITEXT_OK;
 }
@@ -203,8 +205,8 @@ BITEXT_API bitext_status bitext_dump_stream(size_t record_size, bitext_read_fn r
     if (read == nullptr)
         return BITEXT_ERROR_ARGUMENT;
     return bitext::guarded([&] {
-        return bitext::run_on(bitext::ToolRole::dump, record_size, {read, read_context}, {write, write_context}, run,
-            true, result);
+        return bitext::run_on(bitext::ToolRole::dump, record_size, {read, read_context},
+            {write, write_context}, run, true, result);
     });
 }
 
@@ -214,8 +216,8 @@ BITEXT_API bitext_status bitext_pack_stream(size_t record_size, bitext_read_fn r
     if (read == nullptr)
         return BITEXT_ERROR_ARGUMENT;
     return bitext::guarded([&] {
-        return bitext::run_on(bitext::ToolRole::pack, record_size, {read, read_context}, {write, write_context}, run,
-            true, result);
+        return bitext::run_on(bitext::ToolRole::pack, record_size, {read, read_context},
+            {write, write_context}, run, true, result);
     });
 }
 
@@ -265,8 +267,8 @@ BITEXT_API bitext_status bitext_dump_record(size_t record_size, const void* reco
     });
 }
 
-BITEXT_API bitext_status bitext_pack_line(size_t record_size, const void* line, size_t size, void* record,
-    const bitext_run* run, int* exact)
+BITEXT_API bitext_status bitext_pack_line(
+    size_t record_size, const void* line, size_t size, void* record, const bitext_run* run, int* exact)
 {
     if ((line == nullptr && size > 0) || record == nullptr)
         return BITEXT_ERROR_ARGUMENT;

@@ -76,7 +76,8 @@ bool language_columns_are_not_utf8(const RecordLayout& layout, const unsigned ch
         if (line.count < field_count)
             return;
         for (std::size_t k = 0; k < field_count; ++k) {
-            if (layout.fields[k].kind != FieldKind::code_page_text || is_ascii(line.starts[k], line.lengths[k]))
+            if (layout.fields[k].kind != FieldKind::code_page_text ||
+                is_ascii(line.starts[k], line.lengths[k]))
                 continue;
             if (utf8_well_formed_prefix(line.starts[k], line.lengths[k]) == line.lengths[k])
                 ++utf8;
@@ -89,7 +90,7 @@ bool language_columns_are_not_utf8(const RecordLayout& layout, const unsigned ch
 
 // How well the language columns read as a code page's text.
 struct Reading {
-    bool well = true;        // every column not ASCII decodes exactly
+    bool well = true;         // every column not ASCII decodes exactly
     std::size_t letters = 0;  // characters of the code page's language, each of two bytes
     std::size_t columns = 0;  // columns not ASCII
 };
@@ -138,7 +139,8 @@ unsigned judge_code_page_save(const RecordLayout& layout, const unsigned char* b
 {
     // Mostly all of it is UTF-8, but for a character its end may cut:
     // nothing to look at column by column.
-    if (count - utf8_well_formed_prefix(bytes, count) < 4 || !language_columns_are_not_utf8(layout, bytes, count))
+    if (count - utf8_well_formed_prefix(bytes, count) < 4 ||
+        !language_columns_are_not_utf8(layout, bytes, count))
         return 0;
     // Each code page reads the record lines as its own text, a byte 0x7C
     // after a lead byte being no separator; the one whose reading is well
@@ -235,7 +237,8 @@ bool columns_follow(const RecordLayout& order, const unsigned* languages)
 
 }  // namespace
 
-const RecordLayout* judge_other_layout(const RecordLayout& layout, const unsigned char* bytes, std::size_t count)
+const RecordLayout* judge_other_layout(
+    const RecordLayout& layout, const unsigned char* bytes, std::size_t count)
 {
     std::size_t lines = 0;  // lines whose language columns hold letters of a language
     std::size_t following[layout_count] = {};

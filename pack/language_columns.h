@@ -23,7 +23,8 @@ unsigned judge_code_page_save(const RecordLayout& layout, const unsigned char* b
 // text), as the other layout has them, and some such column holds a
 // character that this layout's code page for it cannot take exactly. Lines
 // that would come back count for nothing. nullptr for none.
-const RecordLayout* judge_other_layout(const RecordLayout& layout, const unsigned char* bytes, std::size_t count);
+const RecordLayout* judge_other_layout(
+    const RecordLayout& layout, const unsigned char* bytes, std::size_t count);
 
 }  // namespace bitext
 

@@ -62,7 +62,8 @@ ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep)
         if (!input.console && input.position < input.end) {
             const std::size_t special = next_separator_or_line_end(input);
             if (special > input.position) {
-                take_plain_run(reader, column, ends, keep, input.buffer + input.position, special - input.position);
+                take_plain_run(
+                    reader, column, ends, keep, input.buffer + input.position, special - input.position);
                 input.position = special;
                 carriage_returns = 0;
                 continue;
@@ -73,7 +74,8 @@ ColumnView read_column_by_text_rules(LineReader& reader, std::size_t keep)
         // the next byte is there to see.)
         if (input.position == input.end)
             (void)refill_text(input);
-        const bool at_cr = input.position < input.end && input.buffer[input.position] == text::carriage_return;
+        const bool at_cr =
+            input.position < input.end && input.buffer[input.position] == text::carriage_return;
         const int byte = next_text_byte(input);
         if (byte < 0) {
             column.input_ended = true;

@@ -124,7 +124,8 @@ const RewrittenBreakKind* rewritten_break_in(LineEnds style, const ColumnLineEnd
 
 // A value whose line break was rewritten: a short note on its line, which
 // the note on the text's line ends at the end of the report explains.
-void note_line_end_rewritten(LineCheck& check, LineEnds style, const FieldSpec& field, const ColumnLineEnds& ends)
+void note_line_end_rewritten(
+    LineCheck& check, LineEnds style, const FieldSpec& field, const ColumnLineEnds& ends)
 {
     const RewrittenBreakKind* const kind = rewritten_break_in(style, ends);
     if (kind == nullptr)
@@ -176,9 +177,8 @@ void note_missing_closing_separator(
     if (check == nullptr || (column.length == 1 && (first == text::flag_clear || first == text::flag_set)))
         return;
     note_difference(check, column.line, FieldName::flag, ReportCause::none,
-        [first, length = column.length, stored](ReportLine& message) {
-            describe_flag_column(message, first, length, stored);
-        });
+        [first, length = column.length, stored](
+            ReportLine& message) { describe_flag_column(message, first, length, stored); });
 }
 
 // Whether the field holds exactly the column: the conversion is exact and
@@ -241,8 +241,8 @@ inline bool comes_back_surely(const FieldSpec& field, const RawColumn& column)
     // line, which the record is on.
     // (It was read by the text rules: the input ends in no other.)
     const ColumnLineEnds& ends = reader.line_ends[reader.next_column - 1];
-    const bool after_line_end =
-        ends.last == text::line_feed || (ends.last == text::carriage_return && input.line_style == LineEnds::cr);
+    const bool after_line_end = ends.last == text::line_feed ||
+        (ends.last == text::carriage_return && input.line_style == LineEnds::cr);
     note_difference(check, current_line(input) - (after_line_end ? 1 : 0), field.name, ReportCause::none,
         [&layout, &field](ReportLine& message) { describe_input_ended(message, layout, field); });
     return true;
@@ -392,14 +392,15 @@ const RewrittenBreakNote& rewritten_break_note(std::size_t kind)
 
 void pack_line(const RecordLayout& layout, TextInput& input, unsigned char* record, LineCheck* check)
 {
-    visit_layout(layout, [&input, record, check](const auto& known) __attribute__((always_inline)) {
-        const RecordLayout& fields = known;
-        pack_fields(fields, input, record, check);
-    });
+    visit_layout(
+        layout, [&input, record, check ](const auto& known) __attribute__((always_inline)) {
+            const RecordLayout& fields = known;
+            pack_fields(fields, input, record, check);
+        });
 }
 
-bool pack_line_alone(
-    const RecordLayout& layout, std::span<const unsigned char> line, unsigned char* record, TextInput& scratch)
+bool pack_line_alone(const RecordLayout& layout, std::span<const unsigned char> line, unsigned char* record,
+    TextInput& scratch)
 {
     TextInput& alone = scratch;
     start_text_over_bytes(alone, line);

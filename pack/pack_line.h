@@ -84,8 +84,8 @@ void pack_line(const RecordLayout& layout, TextInput& input, unsigned char* reco
 // reads it, through `scratch`, an input of the caller's (large, so kept):
 // false when the bytes hold more than one line's columns, or no line at
 // all.
-bool pack_line_alone(
-    const RecordLayout& layout, std::span<const unsigned char> line, unsigned char* record, TextInput& scratch);
+bool pack_line_alone(const RecordLayout& layout, std::span<const unsigned char> line, unsigned char* record,
+    TextInput& scratch);
 
 }  // namespace bitext
 

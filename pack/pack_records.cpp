@@ -122,7 +122,8 @@ void end_run(LossReport& report, OutOfStepRun& run)
         }
         add_text(line, ": ");
         add_number(line, run.records);
-        add_text(line, run.records == 1 ? " record read out of step after " : " records read out of step after ");
+        add_text(
+            line, run.records == 1 ? " record read out of step after " : " records read out of step after ");
         switch (run.cause) {
         case OutOfStepCause::typed_separator:
             add_text(line, "the '|' too many on line ");
@@ -150,7 +151,8 @@ struct RewrittenBreaks {
     std::size_t first_line[rewritten_break_kinds] = {};
 };
 
-void count_rewritten_breaks(RewrittenBreaks& breaks, const LineCheck& check, std::size_t line, LossReport& report)
+void count_rewritten_breaks(
+    RewrittenBreaks& breaks, const LineCheck& check, std::size_t line, LossReport& report)
 {
     bool any = false;
     for (std::size_t k = 0; k < rewritten_break_kinds; ++k) {
@@ -216,8 +218,8 @@ void report_passed_text_before_record(
 // The record read last, once the search after it is done: reported by its
 // own lines, or, read out of step after a noted cause, counted into the
 // run.
-void report_last_record(LossReport& report, const LastRecord& last, const LineCheck& check,
-    OutOfStepRun& run, const WholeText& whole)
+void report_last_record(LossReport& report, const LastRecord& last, const LineCheck& check, OutOfStepRun& run,
+    const WholeText& whole)
 {
     if (run.cause == OutOfStepCause::none) {
         report_line_check(report, last.record, check, whole);
@@ -324,8 +326,9 @@ void pack_records(const RecordLayout& layout, TextInput& input, ByteOutput& outp
         // Mostly a line end between two lines of the text, and nothing to
         // report: the record to come starts its line.
         bool next_in_step = true;
-        if (found_separator && !pack.passed.found && !last.reported && pack.run.cause == OutOfStepCause::none &&
-            !check.ran_into_next_line && !pack.whole.code_page_save) {
+        if (found_separator && !pack.passed.found && !last.reported &&
+            pack.run.cause == OutOfStepCause::none && !check.ran_into_next_line &&
+            !pack.whole.code_page_save) {
             next_in_step = !pack.state.after_record || pack.state.line_end_since_record;
         } else {
             bool goes_on = true;

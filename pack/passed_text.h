@@ -27,7 +27,7 @@ struct SkipState {
     // before an LF they are part of its line end (CR LF, CR CR LF), before
     // anything else each ends a line of its own.
     std::size_t carriage_returns_pending = 0;
-    bool after_text = false;             // the last byte passed over was text, no line end
+    bool after_text = false;  // the last byte passed over was text, no line end
 };
 
 // The slow half of skip_to_separator_noting, for it alone: the search

@@ -115,7 +115,8 @@ std::size_t next_separator_or_line_end(TextInput& input)
     if (from >= limit)
         return limit;
     std::size_t word = from / 64;
-    std::uint64_t found = (input.separator_bits[word] | input.line_end_bits[word]) & (~std::uint64_t{0} << (from % 64));
+    std::uint64_t found =
+        (input.separator_bits[word] | input.line_end_bits[word]) & (~std::uint64_t{0} << (from % 64));
     while (found == 0) {
         ++word;
         if (word * 64 >= limit)
@@ -169,7 +170,8 @@ bool skip_to_separator(TextInput& input)
     for (;;) {
         if (input.position == input.end && !refill_text(input))
             return false;
-        const void* found = std::memchr(input.buffer + input.position, text::separator, input.end - input.position);
+        const void* found =
+            std::memchr(input.buffer + input.position, text::separator, input.end - input.position);
         if (found != nullptr) {
             input.position =
                 static_cast<std::size_t>(static_cast<const unsigned char*>(found) - input.buffer) + 1;

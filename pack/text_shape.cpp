@@ -5,8 +5,8 @@
 #include "codepage/code_pages.h"
 #include "codepage/codepage.h"
 #include "codepage/utf8.h"
-#include "pack/language_columns.h"
 #include "layouts/interchange_text.h"
+#include "pack/language_columns.h"
 
 namespace bitext {
 namespace {
@@ -71,7 +71,8 @@ long unit_at(TextEncoding encoding, const unsigned char* bytes, std::size_t coun
 bool starts_as_dump_line(TextEncoding encoding, const unsigned char* bytes, std::size_t count)
 {
     if (unit_at(encoding, bytes, count, 0) != text::separator ||
-        (unit_at(encoding, bytes, count, 1) != text::flag_clear && unit_at(encoding, bytes, count, 1) != text::flag_set) ||
+        (unit_at(encoding, bytes, count, 1) != text::flag_clear &&
+            unit_at(encoding, bytes, count, 1) != text::flag_set) ||
         unit_at(encoding, bytes, count, 2) != text::separator)
         return false;
     std::size_t separators = 2;
@@ -240,7 +241,8 @@ namespace {
 // What to do with an input that is no text, by what it most likely is:
 // the words judged for it, or, for a table of records, the tools for the
 // layout its length fits.
-void add_what_it_is(ReportLine& line, const RecordLayout& layout, const TextShape& shape, long long input_size)
+void add_what_it_is(
+    ReportLine& line, const RecordLayout& layout, const TextShape& shape, long long input_size)
 {
     if (shape.no_text_words != nullptr) {
         add_text(line, shape.no_text_words);

@@ -51,12 +51,12 @@ enum class TextEncoding { utf8, utf16le, utf16be, utf32le, utf32be };
 
 struct TextShape {
     TextEncoding encoding = TextEncoding::utf8;
-    bool encoding_marked = false;  // the text starts with that encoding's byte-order mark
-    bool dump_shaped = false;      // in that encoding, it starts as a line of a dump: |0| or |1|
-    bool no_text = false;          // neither the byte-order mark nor '|' first, and a NUL early on
-    const char* no_text_words = nullptr;         // what it most likely is, in words; nullptr: records
-    std::size_t first_nul = 0;                   // where, from 0
-    unsigned code_page_save = 0;                 // a code page of the registry: the language columns read as it
+    bool encoding_marked = false;         // the text starts with that encoding's byte-order mark
+    bool dump_shaped = false;             // in that encoding, it starts as a line of a dump: |0| or |1|
+    bool no_text = false;                 // neither the byte-order mark nor '|' first, and a NUL early on
+    const char* no_text_words = nullptr;  // what it most likely is, in words; nullptr: records
+    std::size_t first_nul = 0;            // where, from 0
+    unsigned code_page_save = 0;          // a code page of the registry: the language columns read as it
     const RecordLayout* other_layout = nullptr;  // whose order the language columns follow
     bool no_line_closed = false;                 // every line lacks its closing separator
     LineEnds line_ends = LineEnds::unknown;

@@ -87,7 +87,8 @@ static int unpack_arguments(const char* function, PyObject* const* args, Py_ssiz
     }
     for (Py_ssize_t k = 0; k < required; ++k) {
         if (values[k] == NULL) {
-            PyErr_Format(PyExc_TypeError, "%s() missing required argument '%U' (pos %zd)", function, names[k], k + 1);
+            PyErr_Format(
+                PyExc_TypeError, "%s() missing required argument '%U' (pos %zd)", function, names[k], k + 1);
             return -1;
         }
     }
@@ -260,14 +261,16 @@ static void inexact_reason(direction way, bitext_inexact why, unsigned code_page
             snprintf(reason, size, "best fit: the character of these bytes has another code in code page %u",
                 code_page);
         else
-            snprintf(reason, size, "best fit: the character has no exact code in code page %u, only a best fit",
-                code_page);
+            snprintf(reason, size,
+                "best fit: the character has no exact code in code page %u, only a best fit", code_page);
         return;
     case BITEXT_INEXACT_ILL_FORMED:
         if (way == DECODING)
-            snprintf(reason, size, "ill-formed: a lead byte of code page %u without its second byte", code_page);
+            snprintf(
+                reason, size, "ill-formed: a lead byte of code page %u without its second byte", code_page);
         else
-            snprintf(reason, size, "ill-formed: a lone surrogate, which has no code in code page %u", code_page);
+            snprintf(
+                reason, size, "ill-formed: a lone surrogate, which has no code in code page %u", code_page);
         return;
     case BITEXT_EXACT:
         break;
@@ -276,8 +279,8 @@ static void inexact_reason(direction way, bitext_inexact why, unsigned code_page
 }
 
 /* A UnicodeDecodeError for the bytes [start, end) of `source` (bytes). */
-static PyObject* decode_error(unsigned code_page, PyObject* source, Py_ssize_t start, Py_ssize_t end,
-    bitext_inexact why)
+static PyObject* decode_error(
+    unsigned code_page, PyObject* source, Py_ssize_t start, Py_ssize_t end, bitext_inexact why)
 {
     char name[32];
     char reason[128];
@@ -287,8 +290,8 @@ static PyObject* decode_error(unsigned code_page, PyObject* source, Py_ssize_t s
 }
 
 /* A UnicodeEncodeError for the characters [start, end) of `text`. */
-static PyObject* encode_error(unsigned code_page, PyObject* text, Py_ssize_t start, Py_ssize_t end,
-    bitext_inexact why)
+static PyObject* encode_error(
+    unsigned code_page, PyObject* text, Py_ssize_t start, Py_ssize_t end, bitext_inexact why)
 {
     char name[32];
     char reason[128];
@@ -313,13 +316,14 @@ static void raise_status(bitext_status status, PyObject* code_page)
     else if (status == BITEXT_ERROR_MEMORY)
         PyErr_NoMemory();
     else
-        PyErr_Format(PyExc_RuntimeError, "libbitext: %s (status %d)", bitext_status_text(status), (int)status);
+        PyErr_Format(
+            PyExc_RuntimeError, "libbitext: %s (status %d)", bitext_status_text(status), (int)status);
 }
 
 /* What an error handler gives for `error`: its replacement (a new
  * reference) and the position to go on from, checked against `length`. */
-static PyObject* handler_replacement(PyObject* handler, PyObject* error, Py_ssize_t length, int bytes_allowed,
-    Py_ssize_t* next)
+static PyObject* handler_replacement(
+    PyObject* handler, PyObject* error, Py_ssize_t length, int bytes_allowed, Py_ssize_t* next)
 {
     PyObject* const answer = PyObject_CallOneArg(handler, error);
     if (answer == NULL)
@@ -330,9 +334,9 @@ static PyObject* handler_replacement(PyObject* handler, PyObject* error, Py_ssiz
         !(PyUnicode_Check(PyTuple_GET_ITEM(answer, 0)) ||
             (bytes_allowed && PyBytes_Check(PyTuple_GET_ITEM(answer, 0)))) ||
         !PyLong_Check(PyTuple_GET_ITEM(answer, 1))) {
-        PyErr_SetString(PyExc_TypeError, bytes_allowed
-                ? "encoding error handler must return (str/bytes, int) tuple"
-                : "decoding error handler must return (str, int) tuple");
+        PyErr_SetString(PyExc_TypeError,
+            bytes_allowed ? "encoding error handler must return (str/bytes, int) tuple"
+                          : "decoding error handler must return (str, int) tuple");
         Py_DECREF(answer);
         return NULL;
     }
@@ -426,9 +430,9 @@ static bitext_status convert_into_heap(direction way, unsigned code_page, const 
         *out = grown;
         bitext_status status;
         if (size >= UNLOCKED_INPUT) {
-            Py_BEGIN_ALLOW_THREADS
-            status = way == DECODING ? bitext_decode(code_page, in, size, *out, capacity, flags, result)
-                                     : bitext_encode(code_page, in, size, *out, capacity, flags, result);
+            Py_BEGIN_ALLOW_THREADS status = way == DECODING
+                ? bitext_decode(code_page, in, size, *out, capacity, flags, result)
+                : bitext_encode(code_page, in, size, *out, capacity, flags, result);
             Py_END_ALLOW_THREADS
         } else {
             status = way == DECODING ? bitext_decode(code_page, in, size, *out, capacity, flags, result)
@@ -466,8 +470,8 @@ static int byte_input_of(PyObject* object, const char* function, const char* arg
     }
     if (PyUnicode_Check(object) || PyObject_GetBuffer(object, &input->view, PyBUF_SIMPLE) != 0) {
         PyErr_Clear();
-        PyErr_Format(PyExc_TypeError, "%s() argument '%s' must be a bytes-like object, not '%.100s'", function,
-            argument, Py_TYPE(object)->tp_name);
+        PyErr_Format(PyExc_TypeError, "%s() argument '%s' must be a bytes-like object, not '%.100s'",
+            function, argument, Py_TYPE(object)->tp_name);
         return -1;
     }
     input->held = 1;
@@ -535,15 +539,16 @@ static int decode_pieces(unsigned code_page, const byte_input* input, PyObject* 
     return 0;
 }
 
-static PyObject* decoded_with_handler(unsigned code_page, const byte_input* input, PyObject* handler,
-    PyObject* code_page_object)
+static PyObject* decoded_with_handler(
+    unsigned code_page, const byte_input* input, PyObject* handler, PyObject* code_page_object)
 {
     PyObject* const source = input_bytes(input);
     PyObject* const pieces = source != NULL ? PyList_New(0) : NULL;
     PyObject* const nothing = pieces != NULL ? PyUnicode_New(0, 0) : NULL;
     char* out = NULL;
     PyObject* text = NULL;
-    if (nothing != NULL && decode_pieces(code_page, input, source, handler, code_page_object, pieces, &out) == 0)
+    if (nothing != NULL &&
+        decode_pieces(code_page, input, source, handler, code_page_object, pieces, &out) == 0)
         text = PyUnicode_Join(nothing, pieces);
     PyMem_RawFree(out);
     Py_XDECREF(nothing);
@@ -552,8 +557,8 @@ static PyObject* decoded_with_handler(unsigned code_page, const byte_input* inpu
     return text;
 }
 
-static PyObject* decoded_text(unsigned code_page, const byte_input* input, errors_mode mode, PyObject* handler,
-    PyObject* code_page_object)
+static PyObject* decoded_text(unsigned code_page, const byte_input* input, errors_mode mode,
+    PyObject* handler, PyObject* code_page_object)
 {
     if (mode == ERRORS_HANDLER)
         return decoded_with_handler(code_page, input, handler, code_page_object);
@@ -566,8 +571,8 @@ static PyObject* decoded_text(unsigned code_page, const byte_input* input, error
     if (input->size <= SMALL_INPUT)
         status = bitext_decode(code_page, input->bytes, input->size, small, sizeof small, flags, &result);
     if (status == BITEXT_ERROR_ROOM) {
-        status = convert_into_heap(
-            DECODING, code_page, input->bytes, input->size, decoding_guess(input->size), flags, &out, &result);
+        status = convert_into_heap(DECODING, code_page, input->bytes, input->size,
+            decoding_guess(input->size), flags, &out, &result);
         text = out;
     }
     PyObject* decoded = NULL;
@@ -577,7 +582,8 @@ static PyObject* decoded_text(unsigned code_page, const byte_input* input, error
         PyObject* const source = input_bytes(input);
         if (source != NULL) {
             const Py_ssize_t start = (Py_ssize_t)result.first_inexact;
-            raise_error(decode_error(code_page, source, start, start + (Py_ssize_t)result.inexact_size, result.why));
+            raise_error(
+                decode_error(code_page, source, start, start + (Py_ssize_t)result.inexact_size, result.why));
             Py_DECREF(source);
         }
     } else {
@@ -802,8 +808,8 @@ static int append_replacement(unsigned code_page, PyObject* replacement, PyObjec
 /* Converts the run [at, end) of `utf8`, with no lone surrogate in it,
  * onto `out`: BITEXT_OK or BITEXT_ERROR_INEXACT, with *result, or another
  * status after raising its error. */
-static bitext_status encode_run(unsigned code_page, const utf8_text* utf8, size_t at, size_t end, unsigned flags,
-    byte_buffer* out, bitext_conversion* result, PyObject* code_page_object)
+static bitext_status encode_run(unsigned code_page, const utf8_text* utf8, size_t at, size_t end,
+    unsigned flags, byte_buffer* out, bitext_conversion* result, PyObject* code_page_object)
 {
     const size_t run = end - at;
     bitext_status status = BITEXT_ERROR_ROOM;
@@ -813,8 +819,8 @@ static bitext_status encode_run(unsigned code_page, const utf8_text* utf8, size_
             PyErr_NoMemory();
             return BITEXT_ERROR_MEMORY;
         }
-        status = bitext_encode(code_page, utf8->bytes + at, run, out->bytes + out->size, out->capacity - out->size,
-            flags, result);
+        status = bitext_encode(code_page, utf8->bytes + at, run, out->bytes + out->size,
+            out->capacity - out->size, flags, result);
         room = result->size;
     }
     if (status != BITEXT_OK && status != BITEXT_ERROR_INEXACT) {
@@ -838,7 +844,8 @@ typedef struct inexact_character {
  * the handler's replacement, or its error raised. Gives -1 after an error,
  * else the index of the character to go on from. */
 static Py_ssize_t handle_inexact(unsigned code_page, PyObject* text, const utf8_text* utf8,
-    const inexact_character* bad, errors_mode mode, PyObject* handler, unsigned char default_code, byte_buffer* out)
+    const inexact_character* bad, errors_mode mode, PyObject* handler, unsigned char default_code,
+    byte_buffer* out)
 {
     const Py_ssize_t characters = characters_in(utf8->bytes, bad->at, bad->at + bad->size);
     if (mode == ERRORS_BEST_FIT || mode == ERRORS_REPLACE) {
@@ -877,7 +884,8 @@ static int encode_runs(unsigned code_page, PyObject* text, const utf8_text* utf8
         inexact_character bad = {end, 3, 0, BITEXT_INEXACT_ILL_FORMED};
         if (end > at) {
             bitext_conversion result;
-            const bitext_status status = encode_run(code_page, utf8, at, end, flags, out, &result, code_page_object);
+            const bitext_status status =
+                encode_run(code_page, utf8, at, end, flags, out, &result, code_page_object);
             if (status != BITEXT_OK && status != BITEXT_ERROR_INEXACT)
                 return -1;
             if (status == BITEXT_ERROR_INEXACT)
@@ -918,8 +926,8 @@ static PyObject* encoded_by_runs(unsigned code_page, PyObject* text, const utf8_
 }
 
 /* The bytes of a conversion done into `bytes`, cut to its size. */
-static PyObject* encoded_into_bytes(unsigned code_page, const utf8_text* utf8, unsigned flags, bitext_status* status,
-    bitext_conversion* result)
+static PyObject* encoded_into_bytes(unsigned code_page, const utf8_text* utf8, unsigned flags,
+    bitext_status* status, bitext_conversion* result)
 {
     /* A first guess: the code pages take at most as many bytes as UTF-8. */
     size_t capacity = utf8->size;
@@ -929,8 +937,8 @@ static PyObject* encoded_into_bytes(unsigned code_page, const utf8_text* utf8, u
             return NULL;
         char* const out = PyBytes_AS_STRING(bytes);
         if (utf8->size >= UNLOCKED_INPUT) {
-            Py_BEGIN_ALLOW_THREADS
-            *status = bitext_encode(code_page, utf8->bytes, utf8->size, out, capacity, flags, result);
+            Py_BEGIN_ALLOW_THREADS* status =
+                bitext_encode(code_page, utf8->bytes, utf8->size, out, capacity, flags, result);
             Py_END_ALLOW_THREADS
         } else {
             *status = bitext_encode(code_page, utf8->bytes, utf8->size, out, capacity, flags, result);
@@ -948,8 +956,8 @@ static PyObject* encoded_into_bytes(unsigned code_page, const utf8_text* utf8, u
     return NULL;
 }
 
-static PyObject* encoded_text(unsigned code_page, PyObject* text, errors_mode mode, PyObject* handler,
-    PyObject* code_page_object)
+static PyObject* encoded_text(
+    unsigned code_page, PyObject* text, errors_mode mode, PyObject* handler, PyObject* code_page_object)
 {
     unsigned char small_in[SMALL_INPUT];
     utf8_text utf8;
@@ -975,8 +983,8 @@ static PyObject* encoded_text(unsigned code_page, PyObject* text, errors_mode mo
     if (encoded == NULL && !PyErr_Occurred()) {
         if (status == BITEXT_ERROR_INEXACT) {
             const Py_ssize_t start = characters_in(utf8.bytes, 0, result.first_inexact);
-            const Py_ssize_t end =
-                start + characters_in(utf8.bytes, result.first_inexact, result.first_inexact + result.inexact_size);
+            const Py_ssize_t end = start +
+                characters_in(utf8.bytes, result.first_inexact, result.first_inexact + result.inexact_size);
             raise_error(encode_error(code_page, text, start, end, result.why));
         } else {
             raise_status(status, code_page_object);
@@ -990,14 +998,15 @@ static PyObject* encoded_text(unsigned code_page, PyObject* text, errors_mode mo
  * decode, encode, and the codecs' functions
  */
 
-static PyObject* decode_arguments(const char* function, PyObject* data, PyObject* code_page_object, PyObject* errors,
-    errors_mode fallback)
+static PyObject* decode_arguments(
+    const char* function, PyObject* data, PyObject* code_page_object, PyObject* errors, errors_mode fallback)
 {
     unsigned code_page = 0;
     errors_mode mode;
     PyObject* handler;
     byte_input input;
-    if (code_page_of(code_page_object, &code_page) != 0 || errors_mode_of(errors, fallback, &mode, &handler) != 0)
+    if (code_page_of(code_page_object, &code_page) != 0 ||
+        errors_mode_of(errors, fallback, &mode, &handler) != 0)
         return NULL;
     if (byte_input_of(data, function, "data", &input) != 0) {
         Py_XDECREF(handler);
@@ -1009,8 +1018,8 @@ static PyObject* decode_arguments(const char* function, PyObject* data, PyObject
     return text;
 }
 
-static PyObject* encode_arguments(const char* function, PyObject* text, PyObject* code_page_object, PyObject* errors,
-    errors_mode fallback)
+static PyObject* encode_arguments(
+    const char* function, PyObject* text, PyObject* code_page_object, PyObject* errors, errors_mode fallback)
 {
     unsigned code_page = 0;
     errors_mode mode;
@@ -1020,7 +1029,8 @@ static PyObject* encode_arguments(const char* function, PyObject* text, PyObject
             Py_TYPE(text)->tp_name);
         return NULL;
     }
-    if (code_page_of(code_page_object, &code_page) != 0 || errors_mode_of(errors, fallback, &mode, &handler) != 0)
+    if (code_page_of(code_page_object, &code_page) != 0 ||
+        errors_mode_of(errors, fallback, &mode, &handler) != 0)
         return NULL;
     PyObject* const bytes = encoded_text(code_page, text, mode, handler, code_page_object);
     Py_XDECREF(handler);
@@ -1045,7 +1055,8 @@ PyDoc_STRVAR(decode_doc,
     "  called for each such character; LookupError for a name with none.\n\n"
     "A NUL byte decodes to U+0000. ValueError for a code page the library lacks.");
 
-static PyObject* bitext_decode_function(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
+static PyObject* bitext_decode_function(
+    PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
 {
     (void)module;
     PyObject* const names[] = {name_data, name_code_page, name_errors};
@@ -1072,7 +1083,8 @@ PyDoc_STRVAR(encode_doc,
     "  called for each such character; LookupError for a name with none.\n\n"
     "U+0000 encodes to a NUL byte. ValueError for a code page the library lacks.");
 
-static PyObject* bitext_encode_function(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
+static PyObject* bitext_encode_function(
+    PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
 {
     (void)module;
     PyObject* const names[] = {name_text, name_code_page, name_errors};
@@ -1147,7 +1159,8 @@ static PyObject* whole_characters_function(PyObject* module, PyObject* const* ar
         PyErr_Format(PyExc_TypeError, "whole_characters() takes 2 arguments (%zd given)", nargs);
         return NULL;
     }
-    if (code_page_of(args[0], &code_page) != 0 || byte_input_of(args[1], "whole_characters", "data", &input) != 0)
+    if (code_page_of(args[0], &code_page) != 0 ||
+        byte_input_of(args[1], "whole_characters", "data", &input) != 0)
         return NULL;
     size_t at = 0;
     while (at < input.size) {
@@ -1175,7 +1188,8 @@ static PyObject* layout_tuple(const bitext_layout_info* info)
         PyObject* const item = field->code_page != 0
             ? Py_BuildValue("(snnI)", field->name_text, (Py_ssize_t)field->offset, (Py_ssize_t)field->width,
                   field->code_page)
-            : Py_BuildValue("(snnO)", field->name_text, (Py_ssize_t)field->offset, (Py_ssize_t)field->width, Py_None);
+            : Py_BuildValue(
+                  "(snnO)", field->name_text, (Py_ssize_t)field->offset, (Py_ssize_t)field->width, Py_None);
         if (item == NULL) {
             Py_DECREF(fields);
             return NULL;
@@ -1283,8 +1297,8 @@ static int capture_write(void* context, const void* bytes, size_t size)
 static void capture_report(void* context, const bitext_report_item* item)
 {
     run_capture* const capture = static_cast<run_capture*>(context);
-    const kept_item kept = {item->kind, item->line, item->record, item->field, item->cause, capture->messages.size,
-        item->message_size};
+    const kept_item kept = {item->kind, item->line, item->record, item->field, item->cause,
+        capture->messages.size, item->message_size};
     if (append_bytes(&capture->messages, item->message, item->message_size) == 0)
         append_bytes(&capture->items, &kept, sizeof kept);
 }
@@ -1358,11 +1372,11 @@ static PyObject* report_list(const run_capture* capture, size_t record_size)
         memcpy(&item, capture->items.bytes + k * sizeof item, sizeof item);
         PyObject* const message = PyUnicode_DecodeUTF8(
             capture->messages.bytes + item.message_at, (Py_ssize_t)item.message_size, "surrogateescape");
-        PyObject* const tuple = message == NULL ? NULL
-                                                : Py_BuildValue("(snNNNN)", kind_name(item.kind), (Py_ssize_t)item.line,
-                                                      none_or_record(item.record),
-                                                      none_or_text(field_name(record_size, item.field)),
-                                                      none_or_text(cause_name(item.cause)), message);
+        PyObject* const tuple = message == NULL
+            ? NULL
+            : Py_BuildValue("(snNNNN)", kind_name(item.kind), (Py_ssize_t)item.line,
+                  none_or_record(item.record), none_or_text(field_name(record_size, item.field)),
+                  none_or_text(cause_name(item.cause)), message);
         if (tuple == NULL) {
             Py_DECREF(list);
             return NULL;
@@ -1388,7 +1402,8 @@ PyDoc_STRVAR(run_table_doc,
     "(kind, line, record, field, cause, message). The GIL is released during\n"
     "the run.");
 
-static PyObject* run_table_function(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
+static PyObject* run_table_function(
+    PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
 {
     (void)module;
     PyObject* const names[] = {name_tool, name_layout, name_data, name_check};
@@ -1418,24 +1433,25 @@ static PyObject* run_table_function(PyObject* module, PyObject* const* args, Py_
     bitext_status status;
     /* Room for about what a dump or a pack writes, so that it seldom grows. */
     reserve_bytes(&capture.output, check ? 0 : input.size + input.size / 2 + 64);
-    Py_BEGIN_ALLOW_THREADS
-    status = pack ? bitext_pack_text(size, input.bytes, input.size, capture_write, &capture, &run, &result)
-                  : bitext_dump_table(size, input.bytes, input.size, capture_write, &capture, &run, &result);
-    Py_END_ALLOW_THREADS
-    release_byte_input(&input);
+    Py_BEGIN_ALLOW_THREADS status = pack
+        ? bitext_pack_text(size, input.bytes, input.size, capture_write, &capture, &run, &result)
+        : bitext_dump_table(size, input.bytes, input.size, capture_write, &capture, &run, &result);
+    Py_END_ALLOW_THREADS release_byte_input(&input);
     PyObject* answer = NULL;
-    if (capture.output.failed || capture.items.failed || capture.messages.failed || status == BITEXT_ERROR_MEMORY) {
+    if (capture.output.failed || capture.items.failed || capture.messages.failed ||
+        status == BITEXT_ERROR_MEMORY) {
         PyErr_NoMemory();
     } else if (status != BITEXT_OK && status != BITEXT_ERROR_REFUSED) {
         raise_status(status, NULL);
     } else {
-        PyObject* const output = check ? Py_NewRef(Py_None)
-                                       : PyBytes_FromStringAndSize(capture.output.bytes, (Py_ssize_t)capture.output.size);
+        PyObject* const output = check
+            ? Py_NewRef(Py_None)
+            : PyBytes_FromStringAndSize(capture.output.bytes, (Py_ssize_t)capture.output.size);
         PyObject* const report = report_list(&capture, size);
         if (output != NULL && report != NULL)
             answer = Py_BuildValue("(NNnnnOi)", output, report, (Py_ssize_t)result.records,
-                (Py_ssize_t)result.records_reported, (Py_ssize_t)result.notes, result.refused ? Py_True : Py_False,
-                result.exit_status);
+                (Py_ssize_t)result.records_reported, (Py_ssize_t)result.notes,
+                result.refused ? Py_True : Py_False, result.exit_status);
         else {
             Py_XDECREF(output);
             Py_XDECREF(report);
@@ -1450,8 +1466,10 @@ static PyObject* run_table_function(PyObject* module, PyObject* const* args, Py_
  */
 
 static PyMethodDef bitext_methods[] = {
-    {"decode", (PyCFunction)(void (*)(void))bitext_decode_function, METH_FASTCALL | METH_KEYWORDS, decode_doc},
-    {"encode", (PyCFunction)(void (*)(void))bitext_encode_function, METH_FASTCALL | METH_KEYWORDS, encode_doc},
+    {"decode", (PyCFunction)(void (*)(void))bitext_decode_function, METH_FASTCALL | METH_KEYWORDS,
+        decode_doc},
+    {"encode", (PyCFunction)(void (*)(void))bitext_encode_function, METH_FASTCALL | METH_KEYWORDS,
+        encode_doc},
     {"codec_decode", (PyCFunction)(void (*)(void))codec_decode_function, METH_FASTCALL, codec_decode_doc},
     {"codec_encode", (PyCFunction)(void (*)(void))codec_encode_function, METH_FASTCALL, codec_encode_doc},
     {"whole_characters", (PyCFunction)(void (*)(void))whole_characters_function, METH_FASTCALL,
@@ -1460,7 +1478,8 @@ static PyMethodDef bitext_methods[] = {
     {"layout_sizes", layout_sizes_function, METH_NOARGS, layout_sizes_doc},
     {"code_page_numbers", code_page_numbers_function, METH_NOARGS, code_page_numbers_doc},
     {"has_code_page", has_code_page_function, METH_O, has_code_page_doc},
-    {"run_table", (PyCFunction)(void (*)(void))run_table_function, METH_FASTCALL | METH_KEYWORDS, run_table_doc},
+    {"run_table", (PyCFunction)(void (*)(void))run_table_function, METH_FASTCALL | METH_KEYWORDS,
+        run_table_doc},
     {NULL, NULL, 0, NULL},
 };
 

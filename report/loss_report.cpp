@@ -186,7 +186,8 @@ void report_record_in_run(LossReport& report, std::size_t record)
         report.hook(report.hook_context, record);
 }
 
-void report_record(LossReport& report, std::size_t record, const ReportLine& line, ReportCause cause, ReportWhere where)
+void report_record(
+    LossReport& report, std::size_t record, const ReportLine& line, ReportCause cause, ReportWhere where)
 {
     report_record_in_run(report, record);
     write_capped_line(report, line, cause, loss_of(record, cause, where));
@@ -202,7 +203,8 @@ void report_record_again(LossReport& report, const ReportLine& line, ReportCause
     write_capped_line(report, line, cause, loss_of(report.last_record, cause, where));
 }
 
-void report_passed_text(LossReport& report, const ReportLine& line, ReportCause cause, bool written, ReportWhere where)
+void report_passed_text(
+    LossReport& report, const ReportLine& line, ReportCause cause, bool written, ReportWhere where)
 {
     ++report.lines_passed_over;
     if (written)
@@ -243,7 +245,8 @@ void report_line_note(
     add_line_number(note, line_number);
     add_text(note, "note: ");
     add_line(note, line);
-    write_capped_line(report, note, ReportCause::none, {ReportKind::note, cause, no_record, {line_number, field}});
+    write_capped_line(
+        report, note, ReportCause::none, {ReportKind::note, cause, no_record, {line_number, field}});
 }
 
 void report_notice(const LossReport& report, const ReportLine& line)
@@ -285,8 +288,9 @@ void add_records_rewritten(ReportLine& line, std::size_t rewritten)
 {
     add_text(line, ", and ");
     add_number(line, rewritten);
-    add_text(line, rewritten == 1 ? " holds line breaks other than the dump wrote"
-                                  : " hold line breaks other than the dump wrote");
+    add_text(line,
+        rewritten == 1 ? " holds line breaks other than the dump wrote"
+                       : " hold line breaks other than the dump wrote");
 }
 
 // "all 7 records read back exactly", "the 1 record reads back exactly";

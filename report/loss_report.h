@@ -135,7 +135,7 @@ struct LossReport {
     // pack: records that hold what the text says, but a line break other
     // than the dump wrote, the text's line ends rewritten (noted)
     std::size_t records_rewritten = 0;
-    unsigned noted_causes = 0;          // bit 1 << cause for each ReportCause noted
+    unsigned noted_causes = 0;  // bit 1 << cause for each ReportCause noted
     ReportedRecordHook hook = nullptr;
     void* hook_context = nullptr;
     // Where not null, each line goes to the sink as an item, not to `fd`.
@@ -189,8 +189,8 @@ void report_run(LossReport& report, const ReportLine& line, ReportWhere where = 
 
 // Another line for a record already reported, for a further field that
 // does not come back: under the cap, not counted again.
-void report_record_again(
-    LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none, ReportWhere where = {});
+void report_record_again(LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none,
+    ReportWhere where = {});
 
 // Reports text passed over before a record, which is counted apart from
 // the records: the record after it may still read back exactly. A line

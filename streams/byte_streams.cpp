@@ -155,7 +155,8 @@ bool flush(ByteOutput& output)
     }
     if (output.write != nullptr) {
         errno = 0;
-        if (output.error == 0 && output.used > 0 && output.write(output.write_context, output.buffer, output.used) != 0)
+        if (output.error == 0 && output.used > 0 &&
+            output.write(output.write_context, output.buffer, output.used) != 0)
             output.error = errno != 0 ? errno : EIO;
         output.used = 0;
         return output.error == 0;

@@ -42,10 +42,10 @@ struct ByteInputState {
     // A function read in place of `fd`, where not null.
     ReadFunction read = nullptr;
     void* read_context = nullptr;
-    std::size_t position = 0;  // next unread byte
-    std::size_t end = 0;       // end of the bytes read
-    bool at_end = false;       // the input has ended (or failed); reads stay ended
-    bool console = false;      // typed at a Windows console
+    std::size_t position = 0;       // next unread byte
+    std::size_t end = 0;            // end of the bytes read
+    bool at_end = false;            // the input has ended (or failed); reads stay ended
+    bool console = false;           // typed at a Windows console
     unsigned char previous = '\n';  // the byte before buffer[0]; the input starts a line
     int error = 0;                  // errno of a failed read, 0 if none
 };

@@ -354,7 +354,8 @@ TEST(DumpReport, ATextGivenToDumpIsNotedAndNamesThePackTool)
             const std::vector<std::string> lines = lines_of(run_tool(pair.dump->path(), input).error);
             ASSERT_GE(lines.size(), 2u);
             const std::string name = tool_name(*pair.dump);
-            EXPECT_EQ(lines[0].find(name + ": note: the input starts as interchange text does"), 0u) << lines[0];
+            EXPECT_EQ(lines[0].find(name + ": note: the input starts as interchange text does"), 0u)
+                << lines[0];
             EXPECT_NE(lines[0].find("pack it with pack" + std::to_string(layout.record_size) + " instead"),
                 std::string::npos)
                 << lines[0];
@@ -375,10 +376,8 @@ TEST(DumpReport, AValueHoldingCrCrLfIsNotedThoughItComesBack)
         const char* value;
     };
     const Case cases[] = {
-        {FieldName::long_text, "a\r\r\nb"},
-        {FieldName::short_text, "\r\r\n"},
-        {FieldName::ja_text, "a\r\r\nb"},
-        {FieldName::ko_text, "\r\r\r\n"},  // CR CR CR LF holds CR CR LF too
+        {FieldName::long_text, "a\r\r\nb"}, {FieldName::short_text, "\r\r\n"},
+        {FieldName::ja_text, "a\r\r\nb"}, {FieldName::ko_text, "\r\r\r\n"},  // CR CR CR LF holds CR CR LF too
     };
     for (const ToolPair& pair : pairs) {
         const RecordLayout& layout = *pair.layout;

@@ -430,8 +430,7 @@ std::string case_name(const ::testing::TestParamInfo<CodePageCase>& case_info)
     return "cp" + std::to_string(case_info.param.code_page);
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePages, VendorTableWalk,
-    ::testing::ValuesIn(registry_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(CodePages, VendorTableWalk, ::testing::ValuesIn(registry_cases()), case_name);
 
 }  // namespace
 }  // namespace bitext

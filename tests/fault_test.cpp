@@ -211,7 +211,8 @@ void check_long_input(const FaultTool& tool, const FaultCase& c, const Outcome& 
     const testing::PeakMemoryRun shorter =
         testing::run_tool_measuring_memory(tool.tool->path(), block, options);
     options.input_repeat = 8 * memory_blocks;
-    const testing::PeakMemoryRun longer = testing::run_tool_measuring_memory(tool.tool->path(), block, options);
+    const testing::PeakMemoryRun longer =
+        testing::run_tool_measuring_memory(tool.tool->path(), block, options);
     expect_outcome(tool, expected, shorter.run);
     expect_outcome(tool, expected, longer.run);
     const std::size_t header = tool.role == Role::dump ? testing::bom.size() : 0;

@@ -29,8 +29,9 @@ enum class Way { decode, encode };
 Converted convert(Way way, unsigned code_page, const std::string& in, unsigned flags = BITEXT_BEST_FIT)
 {
     Converted out{BITEXT_OK, {}, {}};
-    out.status = way == Way::decode ? bitext_decode(code_page, in.data(), in.size(), nullptr, 0, flags, &out.result)
-                                    : bitext_encode(code_page, in.data(), in.size(), nullptr, 0, flags, &out.result);
+    out.status = way == Way::decode
+        ? bitext_decode(code_page, in.data(), in.size(), nullptr, 0, flags, &out.result)
+        : bitext_encode(code_page, in.data(), in.size(), nullptr, 0, flags, &out.result);
     if (out.status != BITEXT_ERROR_ROOM && out.status != BITEXT_OK)
         return out;
     // The room it asked for, and guard bytes after it that must stay.
@@ -84,13 +85,15 @@ TEST(Library, ConvertsAsTheConversionLayerDoes)
             for (int round = 0; round < 400; ++round) {
                 const std::size_t length = round < 300 ? random.below(40) : 500 + random.below(3000);
                 std::string text = random_text(random, way, length);
-                if (way == Way::decode && !text.empty() && code_page.table->lead_span[static_cast<unsigned char>(text.back())] != 0)
+                if (way == Way::decode && !text.empty() &&
+                    code_page.table->lead_span[static_cast<unsigned char>(text.back())] != 0)
                     text += 'z';  // no lead byte alone at the end: the layer would meet the NUL
                 const Converted library = convert(way, code_page.number, text);
                 const Converted layer = by_conversion_layer(way, code_page.number, text);
                 ASSERT_EQ(library.status, BITEXT_OK);
                 ASSERT_EQ(library.text, layer.text) << code_page.number << ": " << hex_dump(text);
-                ASSERT_EQ(library.result.exact, layer.result.exact) << code_page.number << ": " << hex_dump(text);
+                ASSERT_EQ(library.result.exact, layer.result.exact)
+                    << code_page.number << ": " << hex_dump(text);
                 ASSERT_EQ(library.result.exact == 1, library.result.why == BITEXT_EXACT);
                 if (library.result.exact == 0) {
                     // Its first character that does not come back: the text
@@ -98,7 +101,9 @@ TEST(Library, ConvertsAsTheConversionLayerDoes)
                     const std::size_t at = library.result.first_inexact;
                     ASSERT_LT(at, text.size());
                     EXPECT_EQ(convert(way, code_page.number, text.substr(0, at)).result.exact, 1);
-                    EXPECT_EQ(convert(way, code_page.number, text.substr(0, at + library.result.inexact_size)).result.exact, 0);
+                    EXPECT_EQ(convert(way, code_page.number, text.substr(0, at + library.result.inexact_size))
+                                  .result.exact,
+                        0);
                 }
             }
         }
@@ -118,8 +123,8 @@ TEST(Library, TellsWhyACharacterDoesNotComeBack)
     const Case cases[] = {
         {Way::decode, 932, "\x83\x7C\x8C\xA9", BITEXT_EXACT, 4, 0},
         {Way::decode, 932, "ab\x87\x90", BITEXT_INEXACT_BEST_FIT, 2, 2},  // a row-13 code that row 2 has too
-        {Way::decode, 932, "\xED\x40", BITEXT_INEXACT_BEST_FIT, 0, 2},   // NEC-selected, FA 5C preferred
-        {Way::decode, 932, "a\x85\x40", BITEXT_INEXACT_NO_CODE, 1, 2},   // undefined pair
+        {Way::decode, 932, "\xED\x40", BITEXT_INEXACT_BEST_FIT, 0, 2},    // NEC-selected, FA 5C preferred
+        {Way::decode, 932, "a\x85\x40", BITEXT_INEXACT_NO_CODE, 1, 2},    // undefined pair
         {Way::decode, 932, "ab\x81", BITEXT_INEXACT_ILL_FORMED, 2, 1},    // a lead byte at the end
         {Way::decode, 949, "\xB0\xDF\x8C\x63", BITEXT_EXACT, 4, 0},
         {Way::encode, 932, "caf\xC3\xA9", BITEXT_INEXACT_BEST_FIT, 3, 2},  // e
@@ -158,8 +163,10 @@ TEST(Library, ReplacesOrStopsAtWhatDoesNotComeBack)
         {Way::decode, "a\x87\x90z", BITEXT_STRICT, BITEXT_ERROR_INEXACT, "a"},
         {Way::decode, "a\x87\x90z", BITEXT_BEST_FIT, BITEXT_OK, "a\xE2\x89\x92z"},
         // NULs convert to NULs, and a lead byte before one is alone.
-        {Way::decode, std::string("a\0\x8C\xA9\0", 5), BITEXT_BEST_FIT, BITEXT_OK, std::string("a\0\xE8\xA6\x8B\0", 6)},
-        {Way::decode, std::string("\x81\0b", 3), BITEXT_BEST_FIT, BITEXT_OK, std::string("\xE3\x83\xBB\0b", 5)},
+        {Way::decode, std::string("a\0\x8C\xA9\0", 5), BITEXT_BEST_FIT, BITEXT_OK,
+            std::string("a\0\xE8\xA6\x8B\0", 6)},
+        {Way::decode, std::string("\x81\0b", 3), BITEXT_BEST_FIT, BITEXT_OK,
+            std::string("\xE3\x83\xBB\0b", 5)},
         {Way::encode, std::string("a\0\xC3\xA9", 4), BITEXT_REPLACE, BITEXT_OK, std::string("a\0?", 3)},
         {Way::encode, "", BITEXT_STRICT, BITEXT_OK, ""},
     };
@@ -254,13 +261,15 @@ void keep_item(void* context, const bitext_report_item* item)
     run.items.back().message = nullptr;  // valid during the call only
 }
 
-LibraryRun run_library(ToolRole role, const RecordLayout& layout, const std::string& input, unsigned flags = 0)
+LibraryRun run_library(
+    ToolRole role, const RecordLayout& layout, const std::string& input, unsigned flags = 0)
 {
     LibraryRun run;
     const bitext_run options{flags, keep_item, &run};
-    run.status = role == ToolRole::dump
-        ? bitext_dump_table(layout.record_size, input.data(), input.size(), append_output, &run, &options, &run.result)
-        : bitext_pack_text(layout.record_size, input.data(), input.size(), append_output, &run, &options, &run.result);
+    run.status = role == ToolRole::dump ? bitext_dump_table(layout.record_size, input.data(), input.size(),
+                                              append_output, &run, &options, &run.result)
+                                        : bitext_pack_text(layout.record_size, input.data(), input.size(),
+                                              append_output, &run, &options, &run.result);
     return run;
 }
 
@@ -276,7 +285,9 @@ std::vector<std::string> inputs_for(ToolRole role, const RecordLayout& layout)
     }
     const std::string long_line = "|1|" + repeated("\xE3\x83\x9D", 40) + "|\xEA\xB0\x80|ab|c|\r\n";
     const std::string typed_bar = "|0|a|b|c|d|e|\r\n|1|x|y|z|w|\r\n";
-    const std::string utf16 = std::string("\xFF\xFE|\0" "0\0|\0", 8);
+    const std::string utf16 = std::string("\xFF\xFE|\0"
+                                          "0\0|\0",
+        8);
     return {sample, long_line + sample, typed_bar, utf16, "", "no line here\r\n", "|0|caf\xC3\xA9|"};
 }
 
@@ -292,7 +303,8 @@ TEST(Library, RunsATableAsTheToolDoes)
                 const LibraryRun got = run_library(tool.role, *tool.layout, input, check ? BITEXT_CHECK : 0);
                 EXPECT_EQ(got.output, expected.output) << tool_name(tool) << ": " << hex_dump(input);
                 EXPECT_EQ(got.error, expected.error) << tool_name(tool) << ": " << hex_dump(input);
-                EXPECT_EQ(got.result.exit_status, expected.status) << tool_name(tool) << ": " << hex_dump(input);
+                EXPECT_EQ(got.result.exit_status, expected.status)
+                    << tool_name(tool) << ": " << hex_dump(input);
                 EXPECT_EQ(got.status == BITEXT_ERROR_REFUSED, got.result.refused == 1);
             }
         }
@@ -319,7 +331,10 @@ TEST(Library, ReportItemsSayWhatTheySpeakOf)
     EXPECT_EQ(run.result.records, 4u);  // the line of seven columns gives two records out of step
     EXPECT_EQ(run.result.records_reported, 3u);
 
-    const LibraryRun refused = run_library(ToolRole::pack, Layout110, std::string("\xFF\xFE|\0" "0\0|\0", 8));
+    const LibraryRun refused = run_library(ToolRole::pack, Layout110,
+        std::string("\xFF\xFE|\0"
+                    "0\0|\0",
+            8));
     EXPECT_EQ(refused.status, BITEXT_ERROR_REFUSED);
     ASSERT_EQ(refused.items.size(), 1u);
     EXPECT_EQ(refused.items[0].kind, BITEXT_ITEM_NOTICE);
@@ -360,7 +375,8 @@ TEST(Library, ReadsAndWritesThroughFunctions)
             LibraryRun got;
             const bitext_run options{0, keep_item, &got};
             const auto stream = tool.role == ToolRole::dump ? bitext_dump_stream : bitext_pack_stream;
-            got.status = stream(tool.layout->record_size, trickle, &source, append_output, &got, &options, &got.result);
+            got.status = stream(
+                tool.layout->record_size, trickle, &source, append_output, &got, &options, &got.result);
             EXPECT_EQ(got.status, BITEXT_OK);
             EXPECT_EQ(got.output, whole.output) << tool_name(tool) << " in pieces of " << step;
             EXPECT_EQ(got.error, whole.error) << tool_name(tool) << " in pieces of " << step;
@@ -371,8 +387,9 @@ TEST(Library, ReadsAndWritesThroughFunctions)
                       tool.layout->record_size, trickle, &failing, nullptr, nullptr, nullptr, &result),
             BITEXT_ERROR_READ);
         EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ((tool.role == ToolRole::dump ? bitext_dump_table : bitext_pack_text)(tool.layout->record_size,
-                      input.data(), input.size(), refuse_output, nullptr, nullptr, &result),
+        EXPECT_EQ(
+            (tool.role == ToolRole::dump ? bitext_dump_table : bitext_pack_text)(tool.layout->record_size,
+                input.data(), input.size(), refuse_output, nullptr, nullptr, &result),
             BITEXT_ERROR_WRITE);
         EXPECT_EQ(result.exit_status, 1);
     }
@@ -391,16 +408,19 @@ TEST(Library, DumpsARecordAndPacksALine)
             char line[2048];
             std::size_t size = 0;
             int exact = 0;
-            ASSERT_EQ(bitext_dump_record(layout.record_size, record.data(), line, sizeof line, &size, nullptr, &exact),
+            ASSERT_EQ(bitext_dump_record(
+                          layout.record_size, record.data(), line, sizeof line, &size, nullptr, &exact),
                 BITEXT_OK);
             EXPECT_EQ(std::string(line, size), lines[k] + "\n");  // lines_of keeps the CR
             EXPECT_EQ(exact, 1);
             std::string packed(layout.record_size, '\xCC');
-            ASSERT_EQ(bitext_pack_line(layout.record_size, lines[k].data(), lines[k].size(), packed.data(), nullptr, &exact),
+            ASSERT_EQ(bitext_pack_line(layout.record_size, lines[k].data(), lines[k].size(), packed.data(),
+                          nullptr, &exact),
                 BITEXT_OK);
             EXPECT_EQ(packed, record) << lines[k];
             EXPECT_EQ(exact, 1);
-            EXPECT_EQ(bitext_dump_record(layout.record_size, record.data(), line, size - 1, &size, nullptr, &exact),
+            EXPECT_EQ(
+                bitext_dump_record(layout.record_size, record.data(), line, size - 1, &size, nullptr, &exact),
                 BITEXT_ERROR_ROOM);
         }
         // A line that does not come back, with its report; two lines are
@@ -410,13 +430,15 @@ TEST(Library, DumpsARecordAndPacksALine)
         std::string packed(layout.record_size, '\0');
         int exact = 1;
         const std::string lossy = "|1|caf\xC3\xA9|x|y|z|";
-        ASSERT_EQ(bitext_pack_line(layout.record_size, lossy.data(), lossy.size(), packed.data(), &options, &exact),
+        ASSERT_EQ(
+            bitext_pack_line(layout.record_size, lossy.data(), lossy.size(), packed.data(), &options, &exact),
             BITEXT_OK);
         EXPECT_EQ(exact, 0);
         ASSERT_EQ(run.items.size(), 1u) << run.error;
         EXPECT_EQ(run.items[0].kind, BITEXT_ITEM_LOSS);
         const std::string two = lines[0] + "\n" + lines[1] + "\n";
-        EXPECT_EQ(bitext_pack_line(layout.record_size, two.data(), two.size(), packed.data(), nullptr, &exact),
+        EXPECT_EQ(
+            bitext_pack_line(layout.record_size, two.data(), two.size(), packed.data(), nullptr, &exact),
             BITEXT_ERROR_ARGUMENT);
     }
 }
@@ -445,7 +467,9 @@ TEST(Library, GivesTheSameFromManyThreads)
                 for (std::size_t k = 0; k < texts.size(); ++k) {
                     char out[1024];
                     bitext_conversion result{};
-                    all = all && bitext_encode(949, texts[k].data(), texts[k].size(), out, sizeof out, 0, &result) == BITEXT_OK &&
+                    all = all &&
+                        bitext_encode(949, texts[k].data(), texts[k].size(), out, sizeof out, 0, &result) ==
+                            BITEXT_OK &&
                         std::string(out, result.size) == expected[k];
                 }
             }

@@ -78,15 +78,20 @@ const NoteCase note_cases[] = {
         "CR LF is stored"},
     {"lines ended by LF, a value's CR LF once written as CR CR LF (dos2unix, vim's ff=unix)",
         [](const RecordLayout& l) {
-            return line(l, "a", "b", "d", "\n") + line(l, "a", "b", "x\r\ny", "\n") + line(l, "a", "b", "d", "\n");
+            return line(l, "a", "b", "d", "\n") + line(l, "a", "b", "x\r\ny", "\n") +
+                line(l, "a", "b", "d", "\n");
         },
         "line 2: note: long_text holds CR LF (0D 0A), read as LF, where the dump most likely wrote a CR LF",
         "LF is stored"},
     {"an LF alone in a value on a line that ends in CR LF (mac2unix of a dump)",
-        [](const RecordLayout& l) { return line(l, "a", "b") + line(l, "a", "b", "x\ny") + line(l, "a", "b"); },
+        [](const RecordLayout& l) {
+            return line(l, "a", "b") + line(l, "a", "b", "x\ny") + line(l, "a", "b");
+        },
         "line 2: note: long_text holds an LF (0A) alone, which the dump never writes", "LF is stored"},
     {"CR CR CR LF in a value on a line that ends in CR LF (unix2dos of a dump)",
-        [](const RecordLayout& l) { return line(l, "a", "b") + line(l, "a", "b", "x\r\r\r\ny") + line(l, "a", "b"); },
+        [](const RecordLayout& l) {
+            return line(l, "a", "b") + line(l, "a", "b", "x\r\r\r\ny") + line(l, "a", "b");
+        },
         "line 2: note: long_text holds CR CR CR LF, read as CR CR LF", "CR CR LF is stored"},
     {"a text of CR LF lines joined to one of CR lines (cat)",
         [](const RecordLayout& l) {
@@ -141,8 +146,8 @@ const NoteCase note_cases[] = {
         "note: the text is not UTF-8: its columns read as code page 949", "Korean Windows", true},
     {"a spreadsheet's export with a value's line break as a padded row of its own",
         [](const RecordLayout& l) {
-            return line(l, "見本", "견본", "one", "\n", "") + "two|||||\n" + line(l, "見本", "견본", "x", "\n", "") +
-                line(l, "見本", "견본", "y", "\n", "");
+            return line(l, "見本", "견본", "one", "\n", "") + "two|||||\n" +
+                line(l, "見本", "견본", "x", "\n", "") + line(l, "見本", "견본", "y", "\n", "");
         },
         "note: every line of the text lacks its closing '|'", "LibreOffice Calc always drops it", true},
     {"UTF-16LE without a byte-order mark, not in the shape of a dump's line",
@@ -250,7 +255,12 @@ TEST(PackNotes, InputThatIsCertainlyNotUtf8TextIsRefused)
             "the input is no text: it starts with 01 41 00 00 and holds a NUL byte at byte 3"},
         {"gzip", [](const RecordLayout&) { return std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00|", 9); },
             "it is compressed with gzip: unpack it with gunzip"},
-        {"an executable", [](const RecordLayout&) { return std::string("\x7F" "ELF\x02\x01\x01\x00|x|", 11); },
+        {"an executable",
+            [](const RecordLayout&) {
+                return std::string("\x7F"
+                                   "ELF\x02\x01\x01\x00|x|",
+                    11);
+            },
             "it is a program (an ELF executable)"},
         {"UTF-16LE that opens with no '|'", [](const RecordLayout&) { return utf16le("ab|c|\r\n|0|x|"); },
             "every other byte is a NUL, as in UTF-16 text"},
@@ -292,7 +302,8 @@ TEST(PackNotes, ARefusedTableNamesTheDumpToolOfItsLayout)
             from_file.stdin_path = path;
             const std::string error = testing::run_tool(tool->path(), "", from_file).error;
             const std::string size = std::to_string(table_layout.record_size);
-            EXPECT_NE(error.find("is it a table of " + size + "-byte records? dump" + size), std::string::npos)
+            EXPECT_NE(
+                error.find("is it a table of " + size + "-byte records? dump" + size), std::string::npos)
                 << error;
         }
     }
@@ -340,9 +351,10 @@ TEST(PackNotes, TextsAUserCouldMeanAreNotRefused)
 {
     for (const Tool* tool : pack_tools) {
         const RecordLayout& layout = *tool->layout;
-        for (const std::string& text : {"junk\r\n" + line(layout, "a", "b"),
-                 line(layout, std::string("a\0b", 3), "c"), "\r\n\r\n" + line(layout, "a", std::string(1, '\0')),
-                 "\xEF\xBB\xBF" + line(layout, std::string(1, '\0'), "b")}) {
+        for (const std::string& text :
+            {"junk\r\n" + line(layout, "a", "b"), line(layout, std::string("a\0b", 3), "c"),
+                "\r\n\r\n" + line(layout, "a", std::string(1, '\0')),
+                "\xEF\xBB\xBF" + line(layout, std::string(1, '\0'), "b")}) {
             const testing::ToolRun run = testing::run_tool(tool->path(), text);
             EXPECT_EQ(run.status, 0) << run.error;
             EXPECT_EQ(run.output.size(), layout.record_size) << testing::hex_dump(text);
@@ -359,12 +371,14 @@ TEST(PackNotes, ColumnsInTheOtherOrderAreNotedOnlyWhereTheyDoNotComeBack)
     for (const Tool* tool : pack_tools) {
         const RecordLayout& layout = *tool->layout;
         SCOPED_TRACE(tool_name(*tool));
-        const std::string kept = line(layout, "", "ててて") + line(layout, "", "芸てて階") + line(layout, "", "ひらがな");
+        const std::string kept =
+            line(layout, "", "ててて") + line(layout, "", "芸てて階") + line(layout, "", "ひらがな");
         const testing::ToolRun run = testing::run_tool(tool->path(), kept);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.error, "") << "nothing is lost, nothing is said";
         EXPECT_EQ(run.output.size(), 3 * layout.record_size);
-        const std::string lost = line(layout, "견", "ててて") + line(layout, "본", "芸てて階") + line(layout, "한", "ひらがな");
+        const std::string lost =
+            line(layout, "견", "ててて") + line(layout, "본", "芸てて階") + line(layout, "한", "ひらがな");
         const std::vector<std::string> lines = lines_of(testing::run_tool(tool->path(), lost).error);
         ASSERT_FALSE(lines.empty());
         EXPECT_NE(lines[0].find("note: on most lines the"), std::string::npos) << lines[0];
@@ -421,17 +435,20 @@ TEST(PackNotes, TheClosingLinePointsToTheNotesWhereNoRecordIsLost)
         ASSERT_EQ(lines.size(), 4u);
         EXPECT_NE(lines[0].find(": line 1: note: long_text holds CR (0D)"), std::string::npos) << lines[0];
         EXPECT_NE(lines[1].find(": line 4: note: long_text holds CR (0D)"), std::string::npos) << lines[1];
-        EXPECT_NE(lines[2].find(": note: 2 values on lines that end in CR alone, the first on line 1, hold CR"),
+        EXPECT_NE(
+            lines[2].find(": note: 2 values on lines that end in CR alone, the first on line 1, hold CR"),
             std::string::npos)
             << lines[2];
         EXPECT_EQ(lines[3],
-            name + ": all 3 records read back as the text has them, and 2 hold line breaks other than the "
-                   "dump wrote; see the 3 notes above");
+            name +
+                ": all 3 records read back as the text has them, and 2 hold line breaks other than the "
+                "dump wrote; see the 3 notes above");
         const std::string one_note =
             line(layout, "a", "b", "one\rtwo", "\r") + line(layout, "a", "b", "", "\r");
         EXPECT_EQ(lines_of(testing::run_tool(tool->path(), one_note).error).back(),
-            name + ": all 2 records read back as the text has them, and 1 holds line breaks other than the "
-                   "dump wrote; see the 2 notes above");
+            name +
+                ": all 2 records read back as the text has them, and 1 holds line breaks other than the "
+                "dump wrote; see the 2 notes above");
     }
 }
 
@@ -470,8 +487,13 @@ TEST(PackNotes, RecordsReadOutOfStepAfterANotedCauseAreNamedAsOneRun)
         std::vector<std::string> lines = lines_of(testing::run_tool(tool->path(), typed, check).error);
         ASSERT_EQ(lines.size(), 3u) << testing::run_tool(tool->path(), typed, check).error;
         EXPECT_EQ(lines[0].find(name + ": line 10: note: the line holds more '|'"), 0u) << lines[0];
-        EXPECT_EQ(lines[1].find(name + ": lines 10\xE2\x80\x93" "100: "), 0u) << lines[1];
-        EXPECT_NE(lines[1].find("records read out of step after the '|' too many on line 10 do not read back"),
+        EXPECT_EQ(lines[1].find(name +
+                      ": lines 10\xE2\x80\x93"
+                      "100: "),
+            0u)
+            << lines[1];
+        EXPECT_NE(
+            lines[1].find("records read out of step after the '|' too many on line 10 do not read back"),
             std::string::npos)
             << lines[1];
         // A missing closing '|': its note, then one run.

@@ -21,12 +21,12 @@ namespace bitext {
 namespace {
 
 using testing::bom;
-using testing::Random;
 using testing::bytes;
 using testing::dump_tools;
 using testing::empty_record;
 using testing::lines_of;
 using testing::pack_tools;
+using testing::Random;
 using testing::repeated;
 using testing::run_tool;
 using testing::set_field;
@@ -382,7 +382,6 @@ TEST(Report, DataNeverDrivesTheTerminal)
 }
 
 // ---- reported exactly when it does not come back ----
-
 
 // Records close to the limits, most within them and the rest just past one.
 std::string nearly_exact_record(Random& random, const RecordLayout& layout)

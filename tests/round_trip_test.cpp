@@ -160,7 +160,8 @@ TEST(RoundTrip, ArbitraryRecordsDumpIntoCleanText)
         EXPECT_EQ(run.output.find('\0'), std::string::npos) << tool.path() << ": the text holds a NUL";
         for (std::size_t lf = run.output.find('\n'); lf != std::string::npos;
              lf = run.output.find('\n', lf + 1))
-            ASSERT_TRUE(lf > 0 && run.output[lf - 1] == '\r') << tool.path() << ": an LF without CR at " << lf;
+            ASSERT_TRUE(lf > 0 && run.output[lf - 1] == '\r')
+                << tool.path() << ": an LF without CR at " << lf;
         EXPECT_EQ(run.output.size() - run.output.rfind("|\r\n"), 3u) << "the text ends with a line end";
     }
 }

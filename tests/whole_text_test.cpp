@@ -130,7 +130,6 @@ bool same_both_ways(Direction direction, unsigned code_page, const std::string& 
     return false;
 }
 
-
 TEST(WholeTextConversion, EveryByteAndByteMatchesTheTwoCalls)
 {
     for (unsigned code_page : double_byte_code_pages) {

@@ -39,7 +39,8 @@ void print_registries()
         std::printf("  {\"record_size\": %zu, \"fields\": [\n", layout.record_size);
         for (std::size_t f = 0; f < bitext::field_count; ++f) {
             const bitext::FieldSpec& field = layout.fields[f];
-            std::printf("    {\"name\": \"%s\", \"offset\": %zu, \"width\": %zu, \"kind\": \"%s\", \"code_page\": %u}%s\n",
+            std::printf("    {\"name\": \"%s\", \"offset\": %zu, \"width\": %zu, \"kind\": \"%s\", "
+                        "\"code_page\": %u}%s\n",
                 bitext::field_name_text(field.name), field.offset, field.width, kind_name(field.kind),
                 field.code_page, f + 1 < bitext::field_count ? "," : "");
         }

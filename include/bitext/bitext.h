@@ -80,23 +80,25 @@ BITEXT_API const char* bitext_status_text(bitext_status status);
 
 /* How characters that do not convert exactly are written. */
 #define BITEXT_BEST_FIT 0u /* as Windows: the best fit, else the default character */
-#define BITEXT_REPLACE 1u  /* each becomes the replacement: U+FFFD decoding, the default character encoding */
+#define BITEXT_REPLACE 1u  /* each becomes the replacement: U+FFFD decoding, the default character encoding  \
+                            */
 #define BITEXT_STRICT 2u   /* none is written: BITEXT_ERROR_INEXACT, and the conversion stops there */
 
 /* Why a character does not convert exactly. */
 typedef enum bitext_inexact {
-    BITEXT_EXACT = 0,              /* every character converts back to itself */
-    BITEXT_INEXACT_NO_CODE = 1,    /* the character has no code (encoding), or the bytes no character (decoding) */
-    BITEXT_INEXACT_BEST_FIT = 2,   /* it converts to another's: a best fit, or a code another character has */
-    BITEXT_INEXACT_ILL_FORMED = 3  /* ill-formed UTF-8, or a lead byte without its second byte */
+    BITEXT_EXACT = 0, /* every character converts back to itself */
+    BITEXT_INEXACT_NO_CODE =
+        1, /* the character has no code (encoding), or the bytes no character (decoding) */
+    BITEXT_INEXACT_BEST_FIT = 2,  /* it converts to another's: a best fit, or a code another character has */
+    BITEXT_INEXACT_ILL_FORMED = 3 /* ill-formed UTF-8, or a lead byte without its second byte */
 } bitext_inexact;
 
 typedef struct bitext_conversion {
-    size_t size;           /* bytes written; with BITEXT_ERROR_ROOM, the bytes needed */
-    int exact;             /* the result converts back to exactly the input */
-    bitext_inexact why;    /* of the first character that does not, else BITEXT_EXACT */
-    size_t first_inexact;  /* where that character starts in the input, else in_size */
-    size_t inexact_size;   /* its bytes in the input, else 0 */
+    size_t size;          /* bytes written; with BITEXT_ERROR_ROOM, the bytes needed */
+    int exact;            /* the result converts back to exactly the input */
+    bitext_inexact why;   /* of the first character that does not, else BITEXT_EXACT */
+    size_t first_inexact; /* where that character starts in the input, else in_size */
+    size_t inexact_size;  /* its bytes in the input, else 0 */
 } bitext_conversion;
 
 /* BITEXT_OK, BITEXT_ERROR_ROOM (result->size then says how much room it
@@ -219,7 +221,8 @@ typedef struct bitext_run_result {
     size_t records_reported; /* of them, those that do not read back exactly */
     size_t notes;
     int refused;     /* pack: the input is no text it reads */
-    int exit_status; /* what the tool would exit with: 0, or 1 (with BITEXT_CHECK, 1 when anything is reported) */
+    int exit_status; /* what the tool would exit with: 0, or 1 (with BITEXT_CHECK, 1 when anything is
+                        reported) */
 } bitext_run_result;
 
 /* A whole table through the dump (records to text) or the pack (text to
@@ -249,8 +252,8 @@ BITEXT_API bitext_status bitext_dump_record(size_t record_size, const void* reco
  * record of `record_size` bytes at `record`, as the pack reads it; *exact
  * tells whether the record holds exactly what the line says. The report
  * of the line goes to run->report. */
-BITEXT_API bitext_status bitext_pack_line(size_t record_size, const void* line, size_t size, void* record,
-    const bitext_run* run, int* exact);
+BITEXT_API bitext_status bitext_pack_line(
+    size_t record_size, const void* line, size_t size, void* record, const bitext_run* run, int* exact);
 
 #ifdef __cplusplus
 }

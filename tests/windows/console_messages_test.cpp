@@ -18,8 +18,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "streams/message_output.h"
 #include "platform/windows_api.h"
+#include "streams/message_output.h"
 
 namespace {
 
