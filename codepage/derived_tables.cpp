@@ -76,6 +76,16 @@ std::uint32_t checked_utf8_form(const CodePageTable& table, unsigned unit, unsig
     return code_of_unit(table, unit) == code ? form : form | inexact_form;
 }
 
+// The low nibbles that make a lead byte after the high nibble `high`: bit l
+// for each low nibble l.
+unsigned lead_low_nibbles(const CodePageTable& table, unsigned high)
+{
+    unsigned set = 0;
+    for (unsigned low = 0; low < 16; ++low)
+        set |= (table.lead_span[high * 16 + low] != 0 ? 1u : 0u) << low;
+    return set;
+}
+
 // The lead classes of a code page's lead bytes (FlatDecoding), or false
 // where they take more than the eight bits of a class.
 bool make_lead_classes(const CodePageTable& table, LeadClasses& classes)
@@ -84,9 +94,7 @@ bool make_lead_classes(const CodePageTable& table, LeadClasses& classes)
     unsigned sets[8] = {};
     unsigned count = 0;
     for (unsigned high = 0; high < 16; ++high) {
-        unsigned set = 0;  // bit l for each low nibble l that makes a lead byte
-        for (unsigned low = 0; low < 16; ++low)
-            set |= (table.lead_span[high * 16 + low] != 0 ? 1u : 0u) << low;
+        const unsigned set = lead_low_nibbles(table, high);
         if (set == 0)
             continue;
         unsigned k = 0;
@@ -150,10 +158,7 @@ FlatDecoding make_flat_decoding(const CodePageTable& table)
     // the row of the single bytes.
     unsigned rows = 1;
     for (unsigned high = 0; high < 16; ++high) {
-        bool begins_a_lead = false;
-        for (unsigned low = 0; low < 16; ++low)
-            begins_a_lead = begins_a_lead || table.lead_span[high * 16 + low] != 0;
-        if (!begins_a_lead)
+        if (lead_low_nibbles(table, high) == 0)
             continue;
         flat.row_base[high] = static_cast<std::uint8_t>(rows);
         rows += 16;
