@@ -312,8 +312,7 @@ void note_other_layout(const RecordLayout& layout, const RecordLayout& other_lay
     add_text(line, "-byte records: is it a table for dump");
     add_number(line, other);
     add_text(line, "?");
-    report_note(report, line, ReportCause::record_layout);
-    note_cause(report, ReportCause::record_layout);
+    report_note_for_cause(report, line, ReportCause::record_layout);
 }
 
 // A value that holds CR CR LF, which its line gives as CR CR CR LF: a text
@@ -369,8 +368,7 @@ void note_other_layout(const RecordLayout& layout, const RecordLayout& other_lay
         "table, not its records, and what is dumped of it is no table; pack it with pack");
     add_number(line, layout.record_size);
     add_text(line, " instead");
-    report_note(report, line, ReportCause::record_layout);
-    note_cause(report, ReportCause::record_layout);
+    report_note_for_cause(report, line, ReportCause::record_layout);
 }
 
 void report_dropped_piece(

@@ -36,8 +36,7 @@ bool judge_whole_text(const RecordLayout& layout, TextInput& input, LossReport& 
         report_notice(report, note.line);
         return true;
     }
-    report_note(report, note.line, note.cause);
-    note_cause(report, note.cause);
+    report_note_for_cause(report, note.line, note.cause);
     whole.code_page_save = shape.code_page_save != 0;
     // A text in another encoding or out of step on every line gives no
     // line whose report tells more than the note: all are left out.

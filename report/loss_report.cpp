@@ -235,6 +235,12 @@ void report_note(LossReport& report, const ReportLine& line, ReportCause cause)
     write_line(report, note, {ReportKind::note, cause});
 }
 
+void report_note_for_cause(LossReport& report, const ReportLine& line, ReportCause cause)
+{
+    report_note(report, line, cause);
+    note_cause(report, cause);
+}
+
 void report_line_note(
     LossReport& report, std::size_t line_number, const ReportLine& line, ReportCause cause, int field)
 {

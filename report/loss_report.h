@@ -211,6 +211,10 @@ void report_dropped_bytes(LossReport& report, std::size_t count, const ReportLin
 // there is one per cause.
 void report_note(LossReport& report, const ReportLine& line, ReportCause cause = ReportCause::none);
 
+// A whole-text note that stands for its cause's lines: reported, and the
+// cause marked as noted (note_cause).
+void report_note_for_cause(LossReport& report, const ReportLine& line, ReportCause cause);
+
 // A note on one line of the text: "tool: line N: note: <line>", under the
 // same cap as the loss lines, and left out when its cause is noted.
 void report_line_note(LossReport& report, std::size_t line_number, const ReportLine& line,
